@@ -113,6 +113,9 @@ void loadHashFile() {
         std::printf("info string Error: could not read full file.\n");
     } else {
         dropImpossibleEntries();
+        // The table now holds search results, as after a search: the next option change that
+        // empties a used table empties these too.
+        ttDirty = true;
         std::printf("info string Hash Loaded\n");
     }
     std::fclose(file);

@@ -23,6 +23,30 @@ int appliedTableMemory = 64;
 namespace {
 // How the option listing shows an empty string value.
 constexpr const char* EMPTY_STRING_TEXT = "<empty>";
+
+// Whether the rebuild queued by option changes during a search may empty a used transposition
+// table: true once any option other than the hash-file ones was among them.
+bool deferredRebuildEmptiesTable = false;
+
+// The hash-file options change no weight, and what they work on is the table's contents: naming
+// the file, saving or loading never empties the table.
+bool keepsTable(const std::string& optionName) {
+    return optionName == "Hash File Name" || optionName == "Save Hash to File" ||
+           optionName == "Load Hash from File";
+}
+
+// The evaluation and search tables rebuild, which also empties a table a search has used, unless
+// `emptyUsedTable` is false: then the table and its mark of holding results stay as they are.
+void rebuildTables(bool emptyUsedTable) {
+    if (emptyUsedTable) {
+        buildEvaluationTables();
+        return;
+    }
+    const bool used = ttDirty;
+    ttDirty = false; // the rebuild empties the table only when it is marked as used
+    buildEvaluationTables();
+    ttDirty = used;
+}
 } // namespace
 
 bool CILess::operator()(const std::string& a, const std::string& b) const {
@@ -291,8 +315,13 @@ void applySetOption(const std::string& name, const std::string& value) {
     int tableMemoryCap = std::max(optHash.load(), 1);
     if (optTableMemory > tableMemoryCap) optTableMemory = tableMemoryCap;
 
-    if (searching) deferOptionEffects();
-    else applyOptionEffects();
+    const bool emptyUsedTable = !keepsTable(found->first);
+    if (searching) {
+        deferredRebuildEmptiesTable = deferredRebuildEmptiesTable || emptyUsedTable;
+        deferOptionEffects();
+    } else {
+        applyOptionEffects(emptyUsedTable);
+    }
 }
 
 namespace {
@@ -315,13 +344,15 @@ void resizePoolIfNeeded(bool threadCountNow) {
 
 } // namespace
 
-void applyOptionEffects() {
-    buildEvaluationTables();
+void applyOptionEffects(bool emptyUsedTable) {
+    rebuildTables(emptyUsedTable);
     resizePoolIfNeeded(true);
 }
 
 void applyOptionEffectsAfterSearch() {
-    buildEvaluationTables();
+    const bool emptyUsedTable = deferredRebuildEmptiesTable;
+    deferredRebuildEmptiesTable = false;
+    rebuildTables(emptyUsedTable);
     // A thread count changed during the search is applied by the next search's start.
     resizePoolIfNeeded(false);
 }

@@ -67,10 +67,12 @@ void applySetOption(const std::string& name, const std::string& value);
 
 // Brings tables and threads in line with the options: rebuilds the evaluation and search tables
 // and restarts the thread pool when "Threads" or "Table Memory" differ from what is running.
-// Never while a search runs.
-void applyOptionEffects();
+// The rebuild empties a transposition table that a search has used, unless `emptyUsedTable` is
+// false (the hash-file options, which change no weight). Never while a search runs.
+void applyOptionEffects(bool emptyUsedTable);
 // The same for option changes made during a search, once it has ended: a new "Threads" value
-// alone waits for the next search to start, which applies it.
+// alone waits for the next search to start, which applies it. The table is emptied only when an
+// option other than the hash-file ones was among the changes.
 void applyOptionEffectsAfterSearch();
 
 // The "Table Memory" value the running thread pool was sized with.

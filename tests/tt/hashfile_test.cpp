@@ -15,6 +15,8 @@
 #include "test_support.h"
 #include "tt/hashfile.h"
 #include "tt/tt.h"
+#include "uci/input.h"
+#include "uci/protocol.h"
 #include "uci/settings.h"
 
 namespace {
@@ -40,6 +42,22 @@ std::string randomBytes(size_t size, uint64_t seed) {
 }
 
 std::string tableBytes() { return std::string(reinterpret_cast<const char*>(tt.buckets), ttSizeBytes()); }
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Entries of a table image whose key is not 0.
+size_t filledEntries(const std::string& image) {
+    size_t filled = 0;
+    for (size_t at = 0; at + 16 <= image.size(); at += 16) {
+        uint64_t key;
+        std::memcpy(&key, &image[at], 8);
+        filled += key != 0;
+    }
+    return filled;
+}
 
 std::string run(void (*action)()) {
     testing::internal::CaptureStdout();
@@ -203,6 +221,71 @@ TEST_F(HashFile, LoadWaitsForNoSearch) {
     unlink(optHashFileName.c_str());
 }
 
+// Through "setoption", as after a search (the table is marked as used): the hash-file options keep
+// the table byte for byte and its mark, also when they arrive during a search and their work waits
+// for its end; any other option empties it, also when it arrives together with a save.
+TEST_F(HashFile, HashFileOptionsKeepAUsedTable) {
+    const std::string path = tempPath("options.hash");
+    const std::string name = "setoption name Hash File Name value " + path;
+    const std::string save = "setoption name Save Hash to File";
+    const std::string load = "setoption name Load Hash from File";
+    const std::string other = "setoption name MultiPV value 1";
+    struct Case {
+        std::vector<std::string> commands;
+        bool duringSearch;
+        bool keepsTable;
+    } cases[] = {
+        {{name}, false, true},
+        {{"setoption name hash file name value " + path}, false, true},
+        {{name, save}, false, true},
+        {{name, load}, false, true},
+        {{name, save}, true, true},
+        {{name, load}, true, true},
+        {{other}, false, false},
+        {{name, save, other}, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.commands.back() + (c.duringSearch ? " during a search" : "");
+        unlink(path.c_str());
+        fillTable(20); // the same table every time, so a load of the file saved before changes nothing
+        ttDirty = true;
+        const std::string before = tableBytes();
+        const bool saves = std::find(c.commands.begin(), c.commands.end(), save) != c.commands.end();
+        if (std::find(c.commands.begin(), c.commands.end(), load) != c.commands.end()) writeFile(path, before);
+
+        testing::internal::CaptureStdout();
+        searching = c.duringSearch;
+        for (const std::string& command : c.commands) executeCommand(command);
+        searching = false;
+        runDeferredCommands();
+        const std::string output = testing::internal::GetCapturedStdout();
+
+        if (saves) {
+            EXPECT_NE(output.find("info string Hash Saved\n"), std::string::npos) << what << ": " << output;
+            EXPECT_TRUE(fileBytes(path) == before) << what << ": the file is not the table image";
+        }
+        if (c.keepsTable) {
+            EXPECT_TRUE(tableBytes() == before) << what;
+            EXPECT_TRUE(ttDirty) << what << ": the table is no longer marked as used";
+        } else {
+            EXPECT_EQ(filledEntries(tableBytes()), 0u) << what;
+            EXPECT_FALSE(ttDirty) << what;
+        }
+    }
+
+    // A table that no search has used yet holds results once a file is loaded into it, so the next
+    // option change empties it.
+    ttClear();
+    optHashFileName = path;
+    EXPECT_EQ(run(loadHashFile), "info string Loading Hash from " + path + "\ninfo string Hash Loaded\n");
+    EXPECT_TRUE(ttDirty);
+    testing::internal::CaptureStdout();
+    executeCommand(other);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(filledEntries(tableBytes()), 0u);
+    unlink(path.c_str());
+}
+
 // Through the engine program: whatever a loaded file holds, the engine searches and plays legal moves.
 namespace {
 const std::vector<std::string> SEARCH_FENS = {
@@ -303,4 +386,116 @@ TEST(HashFileProtocol, EntriesWithIllegalMovesAreNeverPlayed) {
     writeFile(path, bytes);
     expectLegalPlay(loadCommands(path), 7);
     unlink(path.c_str());
+}
+
+// Through the engine program, the way a user keeps analysis: the same search from the start
+// position, with naming, saving and loading the file around it. A search that finds the analysis
+// in the table searches far fewer nodes than a fresh engine; one that finds the table emptied
+// searches exactly as many (one thread searches deterministically).
+namespace {
+constexpr int WORKFLOW_DEPTH = 12;
+const char* const GO_FRESH = "go: as many nodes as a fresh engine";
+const char* const GO_FEWER = "go: far fewer nodes than a fresh engine";
+const std::string SAVE = "setoption name Save Hash to File";
+const std::string LOAD = "setoption name Load Hash from File";
+
+std::string workflowFile(char file) { return tempPath(std::string("workflow-") + file + ".hash"); }
+std::string nameFile(char file) { return "setoption name Hash File Name value " + workflowFile(file); }
+
+// Starts an engine with the book off and a 2-megabyte table.
+void startWorkflowEngine(EngineProcess& engine) {
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Hash value 2");
+}
+
+// Runs the search and returns the nodes of its last report, or 0 when it gave none.
+uint64_t searchNodes(EngineProcess& engine) {
+    engine.send("position startpos");
+    engine.send("go depth " + std::to_string(WORKFLOW_DEPTH));
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.waitFor("bestmove", nullptr, 60, &seen));
+    uint64_t nodes = 0;
+    for (const std::string& line : seen) {
+        size_t at = line.find(" nodes ");
+        if (line.rfind("info ", 0) == 0 && at != std::string::npos) nodes = std::stoull(line.substr(at + 7));
+    }
+    return nodes;
+}
+
+enum class Holds { Analysis, Nothing };
+struct FileCheck {
+    char file;
+    Holds holds;
+    char sameAs = 0; // byte for byte the same as this file
+};
+struct Workflow {
+    const char* what;
+    std::vector<std::string> steps;
+    std::vector<FileCheck> files;
+};
+} // namespace
+
+TEST(HashFileProtocol, NamingSavingAndLoadingKeepTheAnalysis) {
+    uint64_t freshNodes = 0;
+    {
+        EngineProcess engine;
+        startWorkflowEngine(engine);
+        freshNodes = searchNodes(engine);
+        engine.send("quit");
+        engine.wait();
+    }
+    ASSERT_GT(freshNodes, 0u);
+
+    // The rows run in order: the later ones load the file "A" that the first one saved.
+    const Workflow workflows[] = {
+        {"search, then name, then save",
+         {GO_FRESH, nameFile('A'), SAVE, nameFile('B'), SAVE, GO_FEWER},
+         {{'A', Holds::Analysis}, {'B', Holds::Analysis, 'A'}}},
+        {"name, then search, then save", {nameFile('C'), GO_FRESH, SAVE, GO_FEWER}, {{'C', Holds::Analysis}}},
+        {"a fresh engine loads the file", {nameFile('A'), LOAD, nameFile('D'), SAVE, GO_FEWER},
+         {{'D', Holds::Analysis, 'A'}}},
+        {"a load, then another option", {nameFile('A'), LOAD, "setoption name MultiPV value 1", GO_FRESH}, {}},
+        {"a search, then another option",
+         {GO_FRESH, "setoption name MultiPV value 1", nameFile('E'), SAVE},
+         {{'E', Holds::Nothing}}},
+    };
+    for (const Workflow& workflow : workflows) {
+        SCOPED_TRACE(workflow.what);
+        EngineProcess engine;
+        startWorkflowEngine(engine);
+        for (const std::string& step : workflow.steps) {
+            if (step == GO_FRESH || step == GO_FEWER) {
+                const uint64_t nodes = searchNodes(engine);
+                if (step == GO_FRESH) EXPECT_EQ(nodes, freshNodes);
+                else EXPECT_LT(nodes * 4, freshNodes) << nodes << " nodes against " << freshNodes << " fresh";
+                continue;
+            }
+            engine.send(step);
+            engine.send("isready");
+            std::vector<std::string> seen;
+            ASSERT_TRUE(engine.waitFor("readyok", nullptr, 30, &seen)) << step;
+            auto printed = [&](const std::string& line) {
+                return std::find(seen.begin(), seen.end(), line) != seen.end();
+            };
+            if (step == SAVE) {
+                EXPECT_TRUE(printed("info string Saving Hash") && printed("info string Hash Saved"));
+            } else if (step == LOAD) {
+                EXPECT_TRUE(printed("info string Hash Loaded"));
+            }
+        }
+        engine.send("quit");
+        EXPECT_EQ(engine.wait(), 0);
+
+        for (const FileCheck& check : workflow.files) {
+            const std::string image = fileBytes(workflowFile(check.file));
+            ASSERT_EQ(image.size(), ttBucketCountFor(2) * sizeof(TTBucket)) << check.file;
+            const size_t filled = filledEntries(image);
+            if (check.holds == Holds::Nothing) EXPECT_EQ(filled, 0u) << check.file;
+            else EXPECT_GT(filled, image.size() / 16 / 10) << check.file << " holds too few entries";
+            if (check.sameAs) {
+                EXPECT_TRUE(image == fileBytes(workflowFile(check.sameAs))) << check.file;
+            }
+        }
+    }
+    for (char file : std::string("ABCDE")) unlink(workflowFile(file).c_str());
 }
