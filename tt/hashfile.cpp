@@ -3,9 +3,15 @@
 // into a table of the same size.
 #include "tt/hashfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "search/search_state.h"
@@ -65,24 +71,107 @@ bool fileLength(FILE* file, uint64_t& length) {
     length = uint64_t(end);
     return true;
 }
+
+// Where a save goes. A regular file (or none yet) is replaced through a temporary file beside it,
+// renamed over it only once the whole image is written, so a failed save never destroys a good
+// file. A device or a pipe has no contents to keep and is written directly.
+struct SaveTarget {
+    bool canOpen = false;  // false: the name cannot be opened for writing
+    bool replace = false;  // through a temporary file
+    std::string path;      // the file that is replaced: the name, or where its symbolic links lead
+    bool keepMode = false; // give the new file the old file's permissions
+    mode_t mode = 0;
+};
+
+SaveTarget saveTarget(const std::string& name) {
+    SaveTarget target;
+    // An empty name or one ending in a separator names no file.
+    if (name.empty() || name.back() == '/') return target;
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0) {
+        // No file yet: the temporary file shows whether its directory takes one.
+        target.canOpen = errno == ENOENT;
+        target.replace = true;
+        target.path = name;
+        return target;
+    }
+    if (S_ISDIR(info.st_mode)) return target;
+    if (!S_ISREG(info.st_mode)) {
+        target.canOpen = true;
+        target.path = name;
+        return target;
+    }
+    // A file that could not be opened for writing stays as it is, as it would without the rename.
+    if (access(name.c_str(), W_OK) != 0) return target;
+    char* real = realpath(name.c_str(), nullptr);
+    if (!real) return target;
+    target.path = real;
+    std::free(real);
+    target.canOpen = target.replace = target.keepMode = true;
+    target.mode = info.st_mode & 0777;
+    return target;
+}
+
+// Creates a new temporary file beside `path` for writing; null when none can be created. Its name
+// is left in `tempPath`.
+FILE* createTemporaryBeside(const std::string& path, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FILE* file = fdopen(fd, "wb");
+        if (!file) {
+            close(fd);
+            unlink(tempPath.c_str());
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+// Opens a device or a pipe for writing. Non-blocking, so that a pipe nobody reads fails to open
+// instead of holding the engine.
+FILE* openDevice(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
 } // namespace
 
 void saveHashFile() {
     const std::string name = optHashFileName;
-    FILE* file = std::fopen(name.c_str(), "wb");
+    const SaveTarget target = saveTarget(name);
+    std::string tempPath;
+    FILE* file = nullptr;
+    if (target.canOpen)
+        file = target.replace ? createTemporaryBeside(target.path, tempPath) : openDevice(target.path);
     if (!file) {
         std::printf("info string failed to open %s\n", name.c_str());
         return;
     }
     std::printf("info string Saving Hash\n");
+    if (target.keepMode) fchmod(fileno(file), target.mode);
     bool written = writeTable(file);
-    // Buffered bytes count as written only once they have reached the file.
+    // Buffered bytes count as written only once they have reached the file, and a replacement
+    // only once they are on the disk: a rename that reached it before them could leave an
+    // empty file in place of the old one after a crash.
     written = std::fflush(file) == 0 && written;
+    if (target.replace) written = written && fsync(fileno(file)) == 0;
+    written = std::fclose(file) == 0 && written;
+    if (target.replace) {
+        written = written && std::rename(tempPath.c_str(), target.path.c_str()) == 0;
+        if (!written) unlink(tempPath.c_str());
+    }
     if (written)
         std::printf("info string Hash Saved\n");
     else
         std::printf("info string error writing file %s\n", name.c_str());
-    std::fclose(file);
 }
 
 void loadHashFile() {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -186,6 +191,126 @@ TEST_F(HashFile, FailuresAreReportedAndLeaveTheTable) {
     }
     unlink(halfSize.c_str());
     unlink(oneByteMore.c_str());
+}
+
+namespace {
+// A directory of its own for one test, removed with everything left in it.
+struct TempDirectory {
+    std::string path;
+    TempDirectory() {
+        std::string pattern = tempPath("dir-XXXXXX");
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDirectory() {
+        if (path.empty()) return;
+        chmod(path.c_str(), 0700);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Lowers this process's file-size limit while it lives: a write beyond the limit fails (the
+// signal it would raise is ignored), as on a full disk.
+struct FileSizeLimit {
+    rlimit saved{};
+    void (*savedHandler)(int) = SIG_DFL;
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        savedHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, savedHandler);
+    }
+};
+} // namespace
+
+// A save goes to a temporary file that replaces the old file only once the whole image is written:
+// a save that fails leaves the old file byte for byte and nothing else beside it.
+TEST_F(HashFile, AFailedSaveLeavesTheOldFile) {
+    TempDirectory dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.path + "/table.hash";
+    const std::string old = randomBytes(ttSizeBytes(), 30);
+    const std::string writeError = "info string Saving Hash\ninfo string error writing file " + path + "\n";
+    struct Case {
+        const char* what;
+        rlim_t sizeLimit; // 0: none
+        bool lockDirectory;
+        std::string output;
+    } cases[] = {
+        {"the first write fails", 4096, false, writeError},
+        {"a write fails part-way", ttSizeBytes() / 2, false, writeError},
+        {"the directory takes no new file", 0, true, "info string failed to open " + path + "\n"},
+    };
+    fillTable(31);
+    optHashFileName = path;
+    for (const Case& c : cases) {
+        if (c.lockDirectory && geteuid() == 0) {
+            // Permissions do not stop the superuser from creating files.
+            std::cout << "[ SKIPPED  ] case \"" << c.what << "\": running as root\n";
+            continue;
+        }
+        writeFile(path, old);
+        if (c.lockDirectory) {
+            ASSERT_EQ(chmod(dir.path.c_str(), 0500), 0);
+        }
+        std::string output;
+        if (c.sizeLimit) {
+            FileSizeLimit limit(c.sizeLimit);
+            output = run(saveHashFile);
+        } else {
+            output = run(saveHashFile);
+        }
+        chmod(dir.path.c_str(), 0700);
+        EXPECT_EQ(output, c.output) << c.what;
+        EXPECT_TRUE(fileBytes(path) == old) << c.what << ": the old file changed";
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"table.hash"}) << c.what;
+    }
+}
+
+// A save that succeeds replaces the whole file (a longer old file leaves no tail), keeps its
+// permissions, and through a symbolic link replaces the file the link leads to.
+TEST_F(HashFile, ASaveReplacesTheWholeFile) {
+    TempDirectory dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.path + "/table.hash";
+    const std::string link = dir.path + "/link.hash";
+    const std::string fresh = dir.path + "/new.hash";
+    ASSERT_EQ(symlink("table.hash", link.c_str()), 0);
+    struct Case {
+        std::string name;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {path, {"link.hash", "table.hash"}},
+        {link, {"link.hash", "table.hash"}},
+        {fresh, {"link.hash", "new.hash", "table.hash"}},
+    };
+    uint64_t seed = 40;
+    for (const Case& c : cases) {
+        writeFile(path, randomBytes(ttSizeBytes() + 1000, seed));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        fillTable(++seed);
+        optHashFileName = c.name;
+        EXPECT_EQ(run(saveHashFile), "info string Saving Hash\ninfo string Hash Saved\n") << c.name;
+        EXPECT_TRUE(fileBytes(c.name) == tableBytes()) << c.name;
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << c.name;
+        ASSERT_EQ(lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
+        EXPECT_EQ(dir.entries(), c.entries) << c.name;
+    }
 }
 
 // A file saved with one "Hash" size does not load into a table of another.
