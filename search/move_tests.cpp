@@ -82,6 +82,15 @@ bool movesPinnedPiece(const Position& pos, Color side, Move move) {
     return false;
 }
 
+bool legalOutOfCheck(const Position& pos, Move move) {
+    const Color us = sideToMove(pos);
+    const Square from = moveFrom(move), to = moveTo(move);
+    if (typeOfCode(pos.board[from]) != KING) return !movesPinnedPiece(pos, us, move);
+    // The king leaves its square, so sliders are seen through it.
+    const Bitboard occ = pos.occupied & ~squareBit[from];
+    return !(attackersTo(pos, to, occ) & pos.pieces[~us][0]);
+}
+
 int captureMayNotGain(const Position& pos, Move move) {
     Square from = moveFrom(move), to = moveTo(move);
     if (moveFlag(move) == EN_PASSANT) return 0;

@@ -13,6 +13,11 @@ bool givesCheck(const Position& pos, Move move);
 // kind, with nothing else shielding the king, and the move leaves that line (an illegal move).
 bool movesPinnedPiece(const Position& pos, Color side, Move move);
 
+// Whether a NORMAL-flagged move of the side to move is legal, where that side is not in check: a
+// king move when no enemy piece attacks its destination, any other move when it does not take a
+// pinned piece off its line. Cheaper than making the move; wrong for a side in check.
+bool legalOutOfCheck(const Position& pos, Move move);
+
 // 1 when the capture is not sure to gain material: a move to an empty square, or an exchange on
 // the destination in which the opponent can leave the capturing side not ahead.
 int captureMayNotGain(const Position& pos, Move move);

@@ -62,7 +62,10 @@ bool advancedPawnMove(const Node& n, Move move) {
     return rank == 5 || rank == 6 || (rank == 4 && (n.safeZone & squareBit[moveTo(move)]));
 }
 
-// Moving a piece straight back from where our previous move put it: scored as a draw.
+// Moving a piece straight back from where our previous move put it: scored as a draw without
+// making it. The move must still be legal: the opponent's reply may have put the square it
+// returns to under attack, or pinned the piece on the line it came onto. The legality test runs
+// last, only when everything else holds.
 bool isReverseMove(const Node& n, Move move, int drawValue) {
     const Position& pos = n.pos;
     if (n.inCheck || pos.halfmoveClock < 2 || drawValue >= n.beta || moveFlag(move) != NORMAL || n.depth > 9)
@@ -70,7 +73,8 @@ bool isReverseMove(const Node& n, Move move, int drawValue) {
     Move previous = pos.parent ? pos.parent->lastMove : 0;
     if (!previous || moveFrom(move) != moveTo(previous) || moveTo(move) != moveFrom(previous)) return false;
     uint8_t target = pos.board[moveTo(move)];
-    return !(target && colorOfCode(target) != n.us);
+    if (target && colorOfCode(target) != n.us) return false;
+    return legalOutOfCheck(pos, move);
 }
 
 int historyValue(const Position& pos, Move move) {

@@ -12,7 +12,7 @@ namespace {
 
 // Total nodes of "tarvolo bench 1 7" at depths 5, 6 and 7 (one thread). A change to the search
 // or the evaluation changes them; update them together with the signature in the README.
-constexpr unsigned long long BENCH_NODES[] = {108301, 114544, 242156};
+constexpr unsigned long long BENCH_NODES[] = {107384, 106895, 258240};
 
 struct BenchLine {
     int depth;
