@@ -372,7 +372,7 @@ int searchNonPV(Position& pos, int beta, int depth, int ply, Move* pv, Move excl
 
     int movesSeen = 0, movesSearched = 0;
     bool prunedAny = false, shortcutTaken = false, drawSeen = false;
-    Move lastHandled = 0, cutMove = 0;
+    Move cutMove = 0;
     int cutMoveType = 0, cutMoveIndex = -1;
     QuietList quiets;
     Position child;
@@ -459,7 +459,6 @@ int searchNonPV(Position& pos, int beta, int depth, int ply, Move* pv, Move excl
             }
         }
         if (stopped(pos)) return 0;
-        lastHandled = move;
         if (value > best) {
             best = value;
             drawSeen = moveDraw;
@@ -472,7 +471,9 @@ int searchNonPV(Position& pos, int beta, int depth, int ply, Move* pv, Move excl
         }
     }
 
-    pv[0] = lastHandled;
+    // The node's line is the move that produced its result: the cut move of a fail-high. A
+    // fail-low has no such move, and the last move tried would mean nothing to the parent.
+    pv[0] = best >= beta ? cutMove : 0;
     pv[1] = 0;
     if (cutMove && !isTactical(pos, cutMove) && !excluded) {
         recordQuietSuccess(thread, pos, ply, cutMove);

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "search/search_params.h"
 #include "search/search_thread.h"
+#include "search/thread_data.h"
 #include "search_fixtures.h"
+#include "uci/clock.h"
 
 namespace {
 
@@ -155,4 +158,41 @@ TEST(SearchResults, QuiescenceScoresMateAndStopsAtItsFloor) {
     int standPat = evaluate(hanging, -35000, 35000);
     EXPECT_EQ(qsearch(hanging, -NO_SCORE, NO_SCORE, -60, 1, pv), standPat);
     EXPECT_GT(qsearch(hanging, -NO_SCORE, NO_SCORE, 0, 1, pv), standPat + 500);
+}
+
+namespace {
+
+// Thread 0's state for calling the main search directly, as the driver leaves it at the start of
+// a search without limits.
+void prepareDirectSearch() {
+    buildSearchParameters(); // the first search would build them
+    ttClear();
+    clearMoveOrderingTables(searchThreads[0]);
+    stopFlags[0].value = 0;
+    pondering = false;
+    nodeLimit = ~0ULL;
+    tbProbeLimit = 0;
+    searchStart = nowSeconds();
+    hardDeadline = extendedDeadline = searchStart + NO_TIME_LIMIT;
+}
+
+} // namespace
+
+// A null-window node gives its parent as its line only the move that produced its result: the
+// cut move when it fails high, nothing when it fails low. Depth 16 keeps every move in play and
+// the no-null flag keeps the node from ending before its move loop.
+TEST(SearchResults, NullWindowNodeReportsOnlyItsCutMove) {
+    Position root = positionFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    linkPositionToThread(root, 0);
+    Move pv[MAX_PV];
+    prepareDirectSearch();
+    EXPECT_LT(searchNonPV(root, 600, 16, 0, pv, 0, 1, 0), 600);
+    EXPECT_EQ(pv[0], 0u) << moveToString(pv[0]);
+
+    prepareDirectSearch();
+    EXPECT_GE(searchNonPV(root, -600, 16, 0, pv, 0, 1, 0), -600);
+    Position child;
+    ASSERT_NE(pv[0], 0u);
+    EXPECT_TRUE(makeLegal(root, child, pv[0])) << moveToString(pv[0]);
+    EXPECT_EQ(pv[1], 0u);
 }
