@@ -7,6 +7,7 @@
 #include "board/bitboard.h"
 #include "board/exchange.h"
 #include "eval/evaluate.h"
+#include "search/legal_line.h"
 #include "search/move_tests.h"
 #include "search/node_helpers.h"
 #include "search/poll.h"
@@ -208,6 +209,9 @@ int rootSearch(Position& root, int depth, int alpha, int beta, Move* pv) {
         }
         entry.nodes = nodeCounters[index].nodes.load(std::memory_order_relaxed) - nodesBefore;
         copyLine(line, move, childPv);
+        // Everything after this shows or plays the line (reports, the log, the multi-variation
+        // records, the best and ponder moves), so it ends before any move that is not legal.
+        keepLegalPrefix(root, line);
 
         if (multiPv > 1) {
             bool insideWindow = alpha < value && value < beta;
