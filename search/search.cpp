@@ -177,7 +177,7 @@ int nullMovePruning(Node& n, int noNull, Move* pv, bool& skipRazoring) {
     child.childReduction = 0;
     Move childPv[MAX_PV];
     int value = childDepth > 1 ? -searchNonPV(child, 1 - beta, childDepth, n.ply + 1, childPv, 0, 1, 1)
-                               : -qsearch(child, -beta, 1 - beta, 0, n.ply, childPv);
+                               : -qsearch(child, -beta, 1 - beta, 0, n.ply + 1, childPv);
     if (stopped(pos)) return 0;
     if (value >= 29001) value = beta; // no unproven mate from a null move
 

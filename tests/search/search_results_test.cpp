@@ -176,7 +176,45 @@ void prepareDirectSearch() {
     hardDeadline = extendedDeadline = searchStart + NO_TIME_LIMIT;
 }
 
+// White to move after Black's Kg8-f8; passing would let Black mate with Ra1 (the knight can
+// neither block nor take). The node is searched at depth 6 with beta 80 below its static value:
+// no static cut-off, so the null move is tried, and its child goes to the quiescence search.
+// The draw value is set so that Black, to move after the null move, prefers a draw to its
+// stand-pat value, and White's side of it still beats beta; `drawValue` is the node's.
+int searchAfterNullMove(int halfmoveClock, int parentReduction, int ply, int& drawValue) {
+    Position parent = positionFromFen("r5k1/8/8/8/7N/8/5PPP/6K1 b - - 0 1");
+    parent.halfmoveClock = uint16_t(halfmoveClock);
+    linkPositionToThread(parent, 0);
+    Position node;
+    EXPECT_TRUE(executeMoveText(parent, node, "g8f8"));
+    parent.childReduction = uint8_t(parentReduction);
+    node.parent = &parent;
+
+    prepareDirectSearch();
+    const int eval = evaluate(node, -35000, 35000);
+    contempt = eval - 40;
+    drawValue = (ply & 1) ? -contempt : contempt;
+    Move pv[MAX_PV];
+    int value = searchNonPV(node, eval - 80, 6, ply, pv, 0, 0, 0);
+    contempt = 0;
+    return value;
+}
+
 } // namespace
+
+// The quiescence search under a shallow null move is one ply below the node, as every child is:
+// a mate found there keeps its distance, and a draw reached there has the sign of its side.
+TEST(SearchResults, NullMoveQuiescenceSearchIsOnePlyBelowTheNode) {
+    int drawValue = 0;
+    // The null move fails by a mate while the parent searches the node reduced: the node returns
+    // that value, mated two plies below it (the null move, then Ra1).
+    EXPECT_EQ(searchAfterNullMove(0, 2, 3, drawValue), 3 + 2 - MATE_SCORE);
+    // With the fifty-move count at 98, Black's check Ra1 completes it: Black takes the draw, so
+    // the null move succeeds with the draw value of the node's side.
+    int value = searchAfterNullMove(97, 0, 2, drawValue);
+    ASSERT_NE(drawValue, 0);
+    EXPECT_EQ(value, drawValue);
+}
 
 // A null-window node gives its parent as its line only the move that produced its result: the
 // cut move when it fails high, nothing when it fails low. Depth 16 keeps every move in play and
