@@ -10,6 +10,7 @@
 #include "uci/go.h"
 #include "uci/input.h"
 #include "uci/options.h"
+#include "uci/position_dump.h"
 
 namespace {
 
@@ -56,9 +57,10 @@ void handleSetOption(const std::string& line, const std::vector<Token>& tokens) 
     applySetOption(name, value);
 }
 
-void handlePerft(const std::vector<std::string>& words) {
+// "perft N", and "go perft N" with depthAt = 2: the same count, the same output.
+void handlePerft(const std::vector<std::string>& words, size_t depthAt) {
     int depth = 0;
-    if (words.size() < 2 || !parseOptionInt(words[1], depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+    if (words.size() <= depthAt || !parseOptionInt(words[depthAt], depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
         infoString("perft needs a depth from 1 to " + std::to_string(MAX_PERFT_DEPTH));
         return;
     }
@@ -70,6 +72,11 @@ void handleEval() {
     // The report may fill scratch fields of the position; the game record keeps its own.
     Position position = currentPosition();
     printEvaluationReport(position);
+    fflush(stdout);
+}
+
+void handleDump() {
+    fputs(positionDump(currentPosition()).c_str(), stdout);
     fflush(stdout);
 }
 
@@ -117,6 +124,10 @@ void executeCommand(const std::string& rawLine) {
         else handlePosition(words);
     } else if (command == "quit") {
         requestQuit();
+    } else if (command == "go" && words.size() > 1 && words[1] == "perft") {
+        // Scripts written for other engines count moves this way; "perft" is no keyword of "go".
+        if (searching) infoString("perft is not available during a search");
+        else handlePerft(words, 2);
     } else if (command == "go") {
         handleGo(words, currentPosition(), gamePly);
     } else if (command == "ucinewgame") {
@@ -127,10 +138,13 @@ void executeCommand(const std::string& rawLine) {
         handleStop();
     } else if (command == "perft") {
         if (searching) infoString("perft is not available during a search");
-        else handlePerft(words);
+        else handlePerft(words, 1);
     } else if (command == "eval") {
         if (searching) infoString("eval is not available during a search");
         else handleEval();
+    } else if (command == "d") {
+        if (searching) infoString("d is not available during a search");
+        else handleDump();
     }
     // Any other first word is not a command: ignored without a reply.
 }

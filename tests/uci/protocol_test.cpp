@@ -317,6 +317,52 @@ TEST(EngineProgram, EvalReportsOnTheCurrentPosition) {
     EXPECT_GE(lines.size(), 2u); // a report, then readyok
 }
 
+// "go perft" is there for scripts written for other engines: whatever "perft" prints for an
+// argument, good or bad, "go perft" prints the same.
+TEST(EngineProgram, GoPerftPrintsWhatPerftPrints) {
+    EngineProcess engine;
+    expectBanner(engine);
+    engine.send("position startpos moves e2e4 d7d5");
+    for (const char* argument : {"3", "1", "", "0", "21", "x", "2 depth 9"}) {
+        engine.send(std::string("perft ") + argument);
+        engine.send("isready");
+        const std::vector<std::string> perftLines = linesUntil(engine, "readyok");
+        engine.send(std::string("go perft ") + argument);
+        engine.send("isready");
+        EXPECT_EQ(linesUntil(engine, "readyok"), perftLines) << argument;
+        ASSERT_GE(perftLines.size(), 2u);
+    }
+}
+
+// The engine's own commands are refused while a search runs, without disturbing it; "d" answers
+// once the search has ended.
+TEST(EngineProgram, OwnCommandsWaitForNoSearch) {
+    EngineProcess engine;
+    expectBanner(engine);
+    engine.send("position startpos moves e2e4");
+    engine.send("go infinite");
+    for (const char* command : {"perft 2", "go perft 2", "eval", "d"}) engine.send(command);
+    engine.send("isready");
+    std::vector<std::string> replies;
+    for (const std::string& line : linesUntil(engine, "readyok"))
+        if (line.rfind("info string ", 0) == 0 || line.rfind("info", 0) != 0) replies.push_back(line);
+    const std::vector<std::string> expected = {
+        "info string perft is not available during a search", "info string perft is not available during a search",
+        "info string eval is not available during a search", "info string d is not available during a search",
+        "readyok"};
+    EXPECT_EQ(replies, expected);
+    engine.send("stop");
+    ASSERT_TRUE(engine.waitFor("bestmove"));
+
+    engine.send("d");
+    std::string fen;
+    ASSERT_TRUE(engine.waitFor("Fen: ", &fen));
+    EXPECT_EQ(fen, "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    std::string moves;
+    ASSERT_TRUE(engine.waitFor("Legal moves ", &moves));
+    EXPECT_EQ(moves.rfind("Legal moves (20): a7a5 a7a6 ", 0), 0u) << moves;
+}
+
 TEST(EngineProgram, LogsInputLinesToAFileNamedWithBlanks) {
     char dirTemplate[] = "/tmp/tarvolo-log-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
