@@ -59,7 +59,13 @@ std::string enginePath() {
     return env && *env ? std::string(env) : std::string(TARVOLO_ENGINE_PATH);
 }
 
-EngineProcess::EngineProcess(const std::vector<std::string>& args) {
+EngineProcess::EngineProcess(const std::vector<std::string>& args) { start(enginePath(), args); }
+
+EngineProcess::EngineProcess(const std::string& program, const std::vector<std::string>& args) {
+    start(program, args);
+}
+
+void EngineProcess::start(const std::string& program, const std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     signal(SIGPIPE, SIG_IGN);
@@ -71,12 +77,11 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args) {
         close(in[1]);
         close(out[0]);
         close(out[1]);
-        std::string path = enginePath();
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);

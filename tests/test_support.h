@@ -34,6 +34,8 @@ std::string enginePath();
 class EngineProcess {
   public:
     explicit EngineProcess(const std::vector<std::string>& args = {});
+    // Another program driven the same way (a protocol adapter that starts the engine itself).
+    EngineProcess(const std::string& program, const std::vector<std::string>& args);
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
@@ -49,6 +51,7 @@ class EngineProcess {
     int wait(double timeoutSeconds = 10);
 
   private:
+    void start(const std::string& program, const std::vector<std::string>& args);
     int pid_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;
