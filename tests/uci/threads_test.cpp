@@ -68,10 +68,14 @@ TEST(ThreadsOption, IdleChangesAreAnnouncedOnce) {
         {{"position startpos", "go depth 3"}, {}},
     };
     for (const Step& step : steps) {
-        std::vector<std::string> lines = sendAndWait(engine, step.commands);
+        std::vector<std::string> lines;
         if (step.commands.back() == "go depth 3") {
-            std::vector<std::string> more = linesUntil(engine, "bestmove");
-            lines.insert(lines.end(), more.begin(), more.end());
+            // The search's answer ends the step: a readyok asked for beside it could come before
+            // or after it.
+            for (const std::string& command : step.commands) engine.send(command);
+            lines = linesUntil(engine, "bestmove");
+        } else {
+            lines = sendAndWait(engine, step.commands);
         }
         EXPECT_EQ(threadLines(lines), step.announced) << step.commands.front();
     }
