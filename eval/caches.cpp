@@ -1,6 +1,9 @@
 #include "eval/caches.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "eval/evaluate.h"
 #include "search/thread_data.h"
@@ -23,11 +26,27 @@ uint64_t fit(uint64_t n) {
     return size;
 }
 
+constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+
+// Zeroed memory for a cache. A cache of a few megabytes or more is aligned to and advised onto
+// huge pages: its probes land anywhere in it, and with small pages nearly every probe would also
+// miss the address translation cache.
+void* zeroedCacheMemory(size_t bytes) {
+    if (bytes < HUGE_PAGE_BYTES) return std::calloc(1, bytes);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, HUGE_PAGE_BYTES, bytes) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    std::memset(memory, 0, bytes);
+    return memory;
+}
+
 template <typename Entry>
 Entry* allocateZeroed(uint64_t& entries) {
     // Halve the request until the system grants it; a smaller cache only costs speed.
     while (true) {
-        if (void* p = std::calloc(entries, sizeof(Entry))) return static_cast<Entry*>(p);
+        if (void* p = zeroedCacheMemory(entries * sizeof(Entry))) return static_cast<Entry*>(p);
         if (entries == 1) std::abort();
         entries /= 2;
     }
