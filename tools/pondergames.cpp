@@ -4,19 +4,7 @@
 //
 //   pondergames [options] ENGINE_A_CMD ENGINE_B_CMD
 //
-//   --games N            games to play (default 2); A has White in the odd-numbered games
-//   --tc BASE+INC        seconds per game and per move (default 10+0.1)
-//   --margin MS          how far below zero a clock may go before a loss on time (default 0)
-//   --stall MS           how long after its clock ran out an engine may stay silent (default 5000)
-//   --openings FILE      EPD or FEN lines (default: openings/8moves_v3_3470.epd, or
-//                        openings/chess960.epd with --chess960, in the data directory)
-//   --chess960           Chess960 games: UCI_Chess960 true in both engines
-//   --seed N             picks the openings; each is played twice with colours reversed
-//   --option-a NAME=VAL  a UCI option for engine A (repeatable, or several separated by ';')
-//   --option-b NAME=VAL  the same for engine B
-//   --hash-cycle L       Hash values (MB, comma-separated) set in both engines before each game in turn
-//   --max-moves N        a game reaching N moves each is a draw (default 200)
-//   --log FILE           writes the protocol traffic with times in ms
+// The options are in HELP below (pondergames --help).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,12 +34,26 @@ struct Arguments {
     std::vector<std::pair<std::string, std::string>> options[2];
 };
 
+const char* const HELP =
+    "usage: pondergames [options] ENGINE_A_CMD ENGINE_B_CMD\n"
+    "Plays games between two UCI engines with real clocks and pondering on, and counts their faults.\n"
+    "  --games N            games to play (default 2); A has White in the odd-numbered games\n"
+    "  --tc BASE+INC        seconds per game and per move (default 10+0.1)\n"
+    "  --margin MS          how far below zero a clock may go before a loss on time (default 0)\n"
+    "  --stall MS           how long after its clock ran out an engine may stay silent (default 5000)\n"
+    "  --openings FILE      EPD or FEN lines (default: openings/8moves_v3_3470.epd, or\n"
+    "                       openings/chess960.epd with --chess960, in the data directory)\n"
+    "  --chess960           Chess960 games: UCI_Chess960 true in both engines\n"
+    "  --seed N             picks the openings; each is played twice with colours reversed\n"
+    "  --option-a NAME=VAL  a UCI option for engine A (repeatable, or several separated by ';')\n"
+    "  --option-b NAME=VAL  the same for engine B\n"
+    "  --hash-cycle L       Hash values (MB, comma-separated) set in both engines before each game in turn\n"
+    "  --max-moves N        a game reaching N moves each is a draw (default 200)\n"
+    "  --log FILE           writes the protocol traffic with times in ms\n"
+    "Exit status: 0 when every game was played without a fault, 1 after a fault, 2 for bad arguments.\n";
+
 [[noreturn]] void usage(const std::string& problem) {
-    std::fprintf(stderr, "pondergames: %s\n", problem.c_str());
-    std::fprintf(stderr,
-                 "usage: pondergames [--games N] [--tc BASE+INC] [--margin MS] [--stall MS] [--openings FILE]\n"
-                 "                   [--chess960] [--seed N] [--option-a NAME=VALUE] [--option-b NAME=VALUE]\n"
-                 "                   [--hash-cycle MB,MB,...] [--max-moves N] [--log FILE] ENGINE_A_CMD ENGINE_B_CMD\n");
+    std::fprintf(stderr, "pondergames: %s\n%s", problem.c_str(), HELP);
     std::exit(2);
 }
 
@@ -124,7 +126,10 @@ Arguments parseArguments(int argc, char** argv) {
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
-        } else if (arg == "-h" || arg == "--help") usage("plays games between two engines with pondering");
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(HELP, stdout);
+            std::exit(0);
+        }
         else if (arg.size() > 1 && arg[0] == '-') usage("unknown option " + arg);
         else positional.push_back(arg);
     }
