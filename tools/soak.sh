@@ -97,7 +97,33 @@ sanitizer_env() {
     export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
     export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1"
 }
-report_count() { find "$1" -type f 2>/dev/null | wc -l; }
+
+# In a build with both AddressSanitizer and UndefinedBehaviorSanitizer (GCC 12) the undefined-
+# behaviour reports ignore log_path and go to standard error, which the match manager does not
+# keep. So the engine runs through a wrapper (named NAME, in the series folder) that appends its
+# standard error to a file per process in the reports folder. Prints the wrapper's path.
+# wrap_engine ENGINE REPORTS NAME
+wrap_engine() {
+    local engine="$1" reports="$2" wrapper
+    wrapper="$(dirname "$reports")/bin/$3"
+    mkdir -p "$(dirname "$wrapper")"
+    # fd 3 keeps the original standard error open: the match manager reads it and takes its end
+    # for the end of the engine
+    printf '#!/bin/sh\nexec "%s" "$@" 3>&2 2>>"%s/stderr.$$"\n' "$engine" "$reports" >"$wrapper"
+    chmod +x "$wrapper"
+    echo "$wrapper"
+}
+
+# Report files of the sanitizers, and standard-error files that hold a sanitizer's report; the
+# empty standard-error files are removed.
+report_count() {
+    local reports="$1"
+    find "$reports" -name 'stderr.*' -empty -delete 2>/dev/null
+    local logs errors
+    logs=$(find "$reports" -type f ! -name 'stderr.*' 2>/dev/null | wc -l)
+    errors=$(find "$reports" -type f -name 'stderr.*' -exec grep -l -E 'runtime error|Sanitizer|==[0-9]+==ERROR' {} + 2>/dev/null | wc -l)
+    echo $(( logs + errors ))
+}
 
 # One row per series: name games expected time-losses illegal-moves crashes-stalls illegal-pvs
 # other reports exit-status
@@ -125,6 +151,7 @@ run_match() {
     mkdir -p "$dir"
     sanitizer_env "$dir/reports"
     echo "soak: $name: $games games at $TC, $(basename "$(dirname "$engine")")/tarvolo vs $OPPONENT $*"
+    engine="$(wrap_engine "$engine" "$dir/reports" tarvolo)"
     local started=$SECONDS
     env "$@" ${SEED:+SEED=$SEED} RESULTS_DIR="$dir" CONCURRENCY="$concurrency" TIMEMARGIN="$TIMEMARGIN" \
         NAME_A=tarvolo "$MATCH" "$engine" "$OPPONENT" "$games" "$TC" >"$dir/match.txt" 2>&1
@@ -157,6 +184,8 @@ run_ponder() {
     mkdir -p "$dir"
     sanitizer_env "$dir/reports"
     echo "soak: $name: $games games at $TC with pondering, $*"
+    engine_a="$(wrap_engine "$engine_a" "$dir/reports" tarvolo-a)"
+    engine_b="$(wrap_engine "$engine_b" "$dir/reports" tarvolo-b)"
     local started=$SECONDS seed="${SEED:-$(( (RANDOM << 15) | RANDOM ))}"
     local parts=$concurrency
     (( parts > games )) && parts=$games
