@@ -133,15 +133,15 @@ inline void removePiece(Position& child, Color side, int type, Square s) {
 
 } // namespace
 
-bool makeMove(const Position& parent, Position& child, Move move) {
+bool makeMove(const Position& parent, Position& child, Move move, int prefetch) {
     const int thread = parent.threadIndex;
     if (!stopRequested(thread)) nodeCounters[thread].add();
     if (nodeRateLimit) throttleNodes(thread);
 
     move = moveOnly(move);
     const ChildKeys keys = childKeys(parent, move);
-    if (move != NO_MOVE) {
-        ttPrefetch(keys.key);
+    if (prefetch & PREFETCH_TABLE) ttPrefetch(keys.key);
+    if (prefetch & PREFETCH_CACHES) {
         if (parent.evalCache) __builtin_prefetch(&parent.evalCache[keys.key & evalCacheMask]);
         if (parent.pawnCache) __builtin_prefetch(&parent.pawnCache[keys.pawnKing & pawnCacheMask]);
     }

@@ -55,8 +55,8 @@ Delta deltaTest(const Position& pos, Move move, int best, int alpha, int qdepth)
 
 } // namespace
 
-bool makeChild(const Position& pos, Position& child, Move move) {
-    if (!makeMove(pos, child, move)) return false;
+bool makeChild(const Position& pos, Position& child, Move move, int prefetch) {
+    if (!makeMove(pos, child, move, prefetch)) return false;
     child.inCheck = kingAttacked(child, sideToMove(child)) ? 1 : 0;
     return true;
 }
@@ -111,6 +111,8 @@ int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
     bool drawMark = false;
     Move childPv[MAX_PV];
     Position child;
+    // Children this far down never probe the table: they only need their cache lines.
+    const int childPrefetch = qdepth - 2 >= QUIESCENCE_PROBE_DEPTH ? PREFETCH_ALL : PREFETCH_CACHES;
     while (Move move = nextMove(picker)) {
         if (isUnderPromotion(move)) continue;
         const bool quiet = isPlainQuiet(pos, move);
@@ -128,7 +130,7 @@ int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
             if (move == hashMove && isLosingCapture(pos, move)) continue;
         }
 
-        if (!makeChild(pos, child, move)) continue;
+        if (!makeChild(pos, child, move, childPrefetch)) continue;
         ++movesMade;
 
         int value;
