@@ -131,6 +131,36 @@ inline void removePiece(Position& child, Color side, int type, Square s) {
     --child.pieceCount;
 }
 
+// Whether a slider of `attacker` now reaches `king` along the line through `from`, the square the
+// mover left. Before the move no piece of the side not to move attacked the king of the side to
+// move's opponent, and the side to move was out of check whenever this is asked for its own king;
+// the arriving piece only blocks lines and a captured piece leaves its square occupied. So the
+// only attacks a non-king move can add besides the mover's own are through its origin.
+inline bool opensLineToKing(const Position& child, Color attacker, Square king, Square from) {
+    const Bitboard fromBit = squareBit[from];
+    const Bitboard* pieces = child.pieces[attacker];
+    if (rookRays[king] & fromBit) return rookAttacks(king, child.occupied) & (pieces[ROOK] | pieces[QUEEN]);
+    if (bishopRays[king] & fromBit) return bishopAttacks(king, child.occupied) & (pieces[BISHOP] | pieces[QUEEN]);
+    return false;
+}
+
+// Whether the piece of `side` and `type` that arrived on `to` attacks the enemy king.
+inline bool pieceChecks(const Position& child, Color side, int type, Square to) {
+    const Bitboard kingBit = child.pieces[~side][KING];
+    const Square king = lsb(kingBit);
+    const Bitboard toBit = squareBit[to];
+    switch (type) {
+    case PAWN: return pawnAttacks(side, toBit) & kingBit;
+    case KNIGHT: return knightAttacks[to] & kingBit;
+    case BISHOP: return (bishopRays[king] & toBit) && (bishopAttacks(king, child.occupied) & toBit);
+    case ROOK: return (rookRays[king] & toBit) && (rookAttacks(king, child.occupied) & toBit);
+    case QUEEN:
+        if (bishopRays[king] & toBit) return bishopAttacks(king, child.occupied) & toBit;
+        return (rookRays[king] & toBit) && (rookAttacks(king, child.occupied) & toBit);
+    default: return false; // a king never gives check (next to the enemy king it is illegal)
+    }
+}
+
 } // namespace
 
 bool makeMove(const Position& parent, Position& child, Move move, int prefetch) {
@@ -182,7 +212,9 @@ bool makeMove(const Position& parent, Position& child, Move move, int prefetch) 
         }
         child.occupied = child.pieces[WHITE][0] | child.pieces[BLACK][0];
         // In standard chess the safe squares already guarantee the king is not attacked.
-        return !optChess960.load(std::memory_order_relaxed) || !kingAttacked(child, us);
+        if (optChess960.load(std::memory_order_relaxed) && kingAttacked(child, us)) return false;
+        child.inCheck = kingAttacked(child, them) ? 1 : 0;
+        return true;
     }
 
     const uint8_t code = parent.board[from];
@@ -215,5 +247,18 @@ bool makeMove(const Position& parent, Position& child, Move move, int prefetch) 
     if (type == PAWN || victim) child.halfmoveClock = 0;
 
     child.occupied = child.pieces[WHITE][0] | child.pieces[BLACK][0];
-    return !kingAttacked(child, us);
+    // An en-passant capture empties two squares and a promotion changes the arriving piece: both
+    // take the full tests.
+    if (flag == EN_PASSANT || flag >= PROMO_QUEEN) {
+        if (kingAttacked(child, us)) return false;
+        child.inCheck = kingAttacked(child, them) ? 1 : 0;
+        return true;
+    }
+    if (type == KING || parent.inCheck) {
+        if (kingAttacked(child, us)) return false;
+    } else if (opensLineToKing(child, them, lsb(child.pieces[us][KING]), from)) {
+        return false;
+    }
+    child.inCheck = pieceChecks(child, us, type, to) || opensLineToKing(child, us, lsb(child.pieces[them][KING]), from);
+    return true;
 }

@@ -55,12 +55,6 @@ Delta deltaTest(const Position& pos, Move move, int best, int alpha, int qdepth)
 
 } // namespace
 
-bool makeChild(const Position& pos, Position& child, Move move, int prefetch) {
-    if (!makeMove(pos, child, move, prefetch)) return false;
-    child.inCheck = kingAttacked(child, sideToMove(child)) ? 1 : 0;
-    return true;
-}
-
 int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
     pv[0] = 0;
     if (stopped(pos)) return 0;
@@ -130,7 +124,7 @@ int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
             if (move == hashMove && isLosingCapture(pos, move)) continue;
         }
 
-        if (!makeChild(pos, child, move, childPrefetch)) continue;
+        if (!makeMove(pos, child, move, childPrefetch)) continue;
         ++movesMade;
 
         int value;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "board/makemove.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "board/zobrist.h"
@@ -77,6 +76,3 @@ inline void copyLine(Move* pv, Move move, const Move* childPv) {
     pv[i + 1] = 0;
 }
 
-// Makes the child and records whether its side to move is in check. `prefetch` says which of the
-// child's table and cache lines to request (see makeMove).
-bool makeChild(const Position& pos, Position& child, Move move, int prefetch = PREFETCH_ALL);
