@@ -31,12 +31,15 @@ cd "$(dirname "$0")/.."
 pin=()
 if [ -n "$cpu" ]; then pin=(taskset -c "$cpu"); fi
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "== Building ($build)"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target tarvolo evalbench perft >/dev/null
-echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_\(ID\|VERSION\) "\(.*\)")$/\2/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | tr '\n' ' ')
+kind="plain"
+[ -f "$build/tarvolo.profdata" ] && kind="profile-guided"
+echo "compiler: ${compiler}($kind build)"
 
 echo "== Benchmark: tarvolo bench 1 $depth, $runs runs"
 rates=()
@@ -47,7 +50,7 @@ for ((i = 1; i <= runs; i++)); do
     echo "run $i: $nodes nodes in $secs s, $rate nodes/s"
     rates+=("$rate")
 done
-echo "median: $(printf '%s\n' "${rates[@]}" | median) nodes/s"
+echo "median: $(printf '%s\n' "${rates[@]}" | median | cut -d. -f1) nodes/s"
 
 echo "== Evaluation alone"
 "${pin[@]}" "$build/evalbench" | grep -E 'without caches|through caches'
