@@ -26,8 +26,6 @@ bool sameTextIgnoringCase(const char* a, const std::string& b) {
 bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
 
-void finishChild(Position& child) { child.inCheck = kingAttacked(child, sideToMove(child)) ? 1 : 0; }
-
 } // namespace
 
 void moveToText(Move move, char* text) {
@@ -77,7 +75,6 @@ bool executeMoveText(const Position& pos, Position& child, const std::string& te
     Move move = encodeMove(from, to, flag);
     Position made;
     if (isPseudoLegal(pos, move) && makeMove(pos, made, move)) {
-        finishChild(made);
         child = made;
         return true;
     }
@@ -90,8 +87,7 @@ bool executeMoveText(const Position& pos, Position& child, const std::string& te
         moveToText(moves[i], candidate);
         if (!sameTextIgnoringCase(candidate, text)) continue;
         if (makeMove(pos, made, moveOnly(moves[i]))) {
-            finishChild(made);
-            child = made;
+                child = made;
             return true;
         }
         std::fprintf(stderr, "Cannot execute move %s\n", text.c_str());

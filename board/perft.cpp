@@ -41,8 +41,6 @@ int countPawnMoves(const Position& pos, Color us, Bitboard pawns, Bitboard allow
            countPawnTargets(towardsA & enemies & allowed) + countPawnTargets(towardsH & enemies & allowed);
 }
 
-void setInCheck(Position& pos) { pos.inCheck = kingAttacked(pos, sideToMove(pos)) ? 1 : 0; }
-
 } // namespace
 
 int countLegalMoves(const Position& pos) {
@@ -131,7 +129,6 @@ uint64_t perft(const Position& pos, int depth) {
     Position child;
     for (int i = 0; i < n; ++i) {
         if (!makeMove(pos, child, moveOnly(moves[i]))) continue;
-        setInCheck(child);
         total += perft(child, depth - 1);
     }
     return total;
@@ -147,8 +144,7 @@ void perftDivide(const Position& pos, int depth) {
         for (int i = 0; i < n; ++i) {
             Move move = moveOnly(moves[i]);
             if (!makeMove(pos, child, move)) continue;
-            setInCheck(child);
-            uint64_t count = perft(child, depth - 1);
+                uint64_t count = perft(child, depth - 1);
             total += count;
             std::printf("%s: %llu\n", moveToString(move).c_str(), (unsigned long long)count);
         }

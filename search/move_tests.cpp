@@ -51,6 +51,23 @@ bool givesCheck(const Position& pos, Move move) {
     PieceType mover = typeOfCode(pos.board[from]);
     PieceType arriving = flag >= PROMO_QUEEN ? promotedType(move) : mover;
     occ = (occ & ~squareBit[from]) | squareBit[to];
+
+    // No slider of ours sees the enemy king before the move (that side is not to move, so it is
+    // not in check), and the arriving piece can only block lines. So unless the move clears a
+    // square on a line through the king (the origin, or the pawn taken en passant), only the
+    // arriving piece can give check.
+    if (flag != EN_PASSANT && !(queenLines[king] & squareBit[from])) {
+        switch (arriving) {
+        case PAWN: return (pawnAttacks(us, squareBit[to]) & enemyKing) != 0;
+        case KNIGHT: return (knightAttacks[to] & enemyKing) != 0;
+        case BISHOP: return (bishopRays[king] & squareBit[to]) && (bishopAttacks(king, occ) & squareBit[to]);
+        case ROOK: return (rookRays[king] & squareBit[to]) && (rookAttacks(king, occ) & squareBit[to]);
+        case QUEEN:
+            if (bishopRays[king] & squareBit[to]) return (bishopAttacks(king, occ) & squareBit[to]) != 0;
+            return (rookRays[king] & squareBit[to]) && (rookAttacks(king, occ) & squareBit[to]);
+        default: return false;
+        }
+    }
     if (flag == EN_PASSANT) occ &= ~squareBit[makeSquare(fileOf(to), rankOf(from))];
 
     diagonal &= ~squareBit[from];

@@ -118,12 +118,13 @@ void quietChecks(MovePicker& picker, bool sorted) {
     if (sorted) insertionSort(picker.list, picker.count);
 }
 
-bool isListStage(int stage) {
-    return stage == STAGE_CAPTURES || stage == STAGE_QUIETS || stage == STAGE_EVASIONS ||
-           stage == STAGE_QUIET_CHECKS || stage == STAGE_PAWN_PUSHES || stage == STAGE_DEFERRED ||
-           stage == STAGE_QUIET_CHECKS_SORTED || stage == STAGE_CAPTURES_QUIESCENCE ||
-           stage == STAGE_PAWN_PUSHES_QUIESCENCE;
-}
+// The stages that serve a generated list, one bit per stage code.
+constexpr uint32_t LIST_STAGES = 1u << STAGE_CAPTURES | 1u << STAGE_QUIETS | 1u << STAGE_EVASIONS |
+                                 1u << STAGE_QUIET_CHECKS | 1u << STAGE_PAWN_PUSHES | 1u << STAGE_DEFERRED |
+                                 1u << STAGE_QUIET_CHECKS_SORTED | 1u << STAGE_CAPTURES_QUIESCENCE |
+                                 1u << STAGE_PAWN_PUSHES_QUIESCENCE;
+
+bool isListStage(int stage) { return (LIST_STAGES >> stage) & 1; }
 
 } // namespace
 

@@ -55,12 +55,6 @@ Delta deltaTest(const Position& pos, Move move, int best, int alpha, int qdepth)
 
 } // namespace
 
-bool makeChild(const Position& pos, Position& child, Move move) {
-    if (!makeMove(pos, child, move)) return false;
-    child.inCheck = kingAttacked(child, sideToMove(child)) ? 1 : 0;
-    return true;
-}
-
 int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
     pv[0] = 0;
     if (stopped(pos)) return 0;
@@ -111,6 +105,8 @@ int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
     bool drawMark = false;
     Move childPv[MAX_PV];
     Position child;
+    // Children this far down never probe the table: they only need their cache lines.
+    const int childPrefetch = qdepth - 2 >= QUIESCENCE_PROBE_DEPTH ? PREFETCH_ALL : PREFETCH_CACHES;
     while (Move move = nextMove(picker)) {
         if (isUnderPromotion(move)) continue;
         const bool quiet = isPlainQuiet(pos, move);
@@ -128,7 +124,7 @@ int qsearch(Position& pos, int alpha, int beta, int qdepth, int ply, Move* pv) {
             if (move == hashMove && isLosingCapture(pos, move)) continue;
         }
 
-        if (!makeChild(pos, child, move)) continue;
+        if (!makeMove(pos, child, move, childPrefetch)) continue;
         ++movesMade;
 
         int value;

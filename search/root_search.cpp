@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/exchange.h"
+#include "board/makemove.h"
 #include "eval/evaluate.h"
 #include "search/legal_line.h"
 #include "search/move_tests.h"
@@ -161,7 +162,7 @@ int rootSearch(Position& root, int depth, int alpha, int beta, Move* pv) {
         RootMove& entry = thread.rootMoves[i];
         const Move move = entry.move;
         const uint64_t nodesBefore = nodeCounters[index].nodes.load(std::memory_order_relaxed);
-        if (!makeChild(root, child, move)) continue;
+        if (!makeMove(root, child, move, PREFETCH_ALL)) continue;
         ++movesSearched;
         if (mainThread) rootMoveNumber = movesSearched;
         if (printCurrMove && !benchMode) {

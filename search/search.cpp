@@ -398,7 +398,7 @@ int searchNonPV(Position& pos, int beta, int depth, int ply, Move* pv, Move excl
                 prunedAny = true;
                 continue;
             }
-            if (!makeChild(pos, child, move)) continue;
+            if (!makeMove(pos, child, move, PREFETCH_ALL)) continue;
             ++movesSeen;
             ++movesSearched;
             if (!tactical) {
@@ -606,7 +606,7 @@ int searchPV(Position& pos, int alpha, int beta, int depth, int ply, Move* pv) {
                 prunedAny = true;
                 continue;
             }
-            if (!makeChild(pos, child, move)) continue;
+            if (!makeMove(pos, child, move, PREFETCH_ALL)) continue;
             ++movesSeen;
             ++movesSearched;
             if (!tactical) {

@@ -76,5 +76,3 @@ inline void copyLine(Move* pv, Move move, const Move* childPv) {
     pv[i + 1] = 0;
 }
 
-// Makes the child and records whether its side to move is in check.
-bool makeChild(const Position& pos, Position& child, Move move);

@@ -40,8 +40,6 @@ inline std::vector<Move> legalOnly(const Position& pos, const std::vector<Move>&
 
 inline std::vector<Move> legalMoves(const Position& pos) { return legalOnly(pos, allMoves(pos)); }
 
-inline void setInCheck(Position& pos) { pos.inCheck = kingAttacked(pos, sideToMove(pos)) ? 1 : 0; }
-
 // Positions along seeded random games from each start FEN (the start FENs included). The games
 // stop at positions without legal moves or after `plies` moves.
 inline std::vector<Position> randomGamePositions(const std::vector<std::string>& fens, int gamesPerFen, int plies,
@@ -59,7 +57,6 @@ inline std::vector<Position> randomGamePositions(const std::vector<std::string>&
                 if (legal.empty()) break;
                 Position child;
                 makeMove(pos, child, legal[random() % legal.size()]);
-                setInCheck(child);
                 child.parent = nullptr;
                 pos = child;
                 positions.push_back(pos);

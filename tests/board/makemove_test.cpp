@@ -211,6 +211,39 @@ TEST(MakeMove, NodeRateLimitSlowsTheSearchDown) {
     EXPECT_GE(seconds, 0.02);
 }
 
+// Out of check make-move tests only the lines through the origin for its own king, and looks for
+// a check only from the arriving piece and along the lines through the origin. Both answers agree
+// with the full attack tests for every pseudo-legal move of many positions: pins, en passant
+// beside a pinned pawn, promotions, discovered and double checks, castling.
+TEST(MakeMove, LegalityAndCheckAgreeWithTheFullAttackTests) {
+    int checks = 0, illegal = 0;
+    auto visit = [&](const Position& pos) {
+        Position fullTests = pos;
+        fullTests.inCheck = 1; // in check make-move tests its own king in full
+        for (Move move : allMoves(pos)) {
+            SCOPED_TRACE(toFen(pos) + " " + moveToString(move));
+            Position child, reference;
+            const bool legal = makeMove(pos, child, move);
+            ASSERT_EQ(legal, makeMove(fullTests, reference, move));
+            if (!legal) {
+                ++illegal;
+                continue;
+            }
+            ASSERT_EQ(child.inCheck != 0, kingAttacked(child, sideToMove(child)));
+            checks += child.inCheck;
+        }
+    };
+    forEachRandomGamePosition(variedStartFens(), 4, 80, 11, visit);
+    for (const char* fen : {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1",     // knight pinned on a file
+                            "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1",     // pawn pinned on a diagonal
+                            "8/8/8/K1pP3r/8/8/8/4k3 w - c6 0 1",     // en passant would bare a rank
+                            "4k3/8/8/8/4B3/8/8/4RK2 w - - 0 1",      // discovered checks on a file
+                            "2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1"})    // promotions, with captures
+        visit(positionFromFen(fen));
+    EXPECT_GT(checks, 100);
+    EXPECT_GT(illegal, 100);
+}
+
 // Every field make-move keeps incrementally equals a recomputation from scratch, after every move
 // of random games (null moves mixed in), with random piece-square values.
 TEST(MakeMove, IncrementalFieldsMatchRecomputation) {
@@ -242,6 +275,7 @@ TEST(MakeMove, IncrementalFieldsMatchRecomputation) {
         }
         ASSERT_EQ(pos.occupied, pos.pieces[WHITE][0] | pos.pieces[BLACK][0]);
         for (Square s = 0; s < 64; ++s) ASSERT_EQ(pos.board[s] != 0, bool(pos.occupied & squareBit[s]));
+        ASSERT_EQ(pos.inCheck != 0, kingAttacked(pos, sideToMove(pos)));
     };
 
     std::vector<std::pair<std::string, bool>> starts;
@@ -264,7 +298,6 @@ TEST(MakeMove, IncrementalFieldsMatchRecomputation) {
                 Move move = null ? NO_MOVE : legal[random() % legal.size()];
                 Position child;
                 ASSERT_TRUE(makeMove(pos, child, move));
-                setInCheck(child);
                 check(child, moveToString(move).c_str());
                 if (HasFatalFailure()) break;
                 child.parent = nullptr;

@@ -104,10 +104,15 @@ TEST_F(ParallelSearch, NodeLimitCountsEveryThread) {
     const SearchOutcome result = searchToDepth(positionFromFen(START_FEN), 99, "", LIMIT);
     const std::vector<Move> legal = legalMoves(positionFromFen(START_FEN));
     EXPECT_NE(std::find(legal.begin(), legal.end(), result.best), legal.end());
+    // The limit is met by the sum: thread 0 alone stops short of it. How far the sum overshoots
+    // depends on how long the workers run before they see the stop, which a loaded machine
+    // stretches, so its upper bound only rules out a limit that counts thread 0 alone (about four
+    // times the limit with four busy threads) or none.
     const uint64_t total = totalNodes();
+    const uint64_t own = nodeCounters[0].nodes.load();
     EXPECT_GE(total, LIMIT);
-    EXPECT_LT(total, LIMIT + 100000) << "thread 0 made " << nodeCounters[0].nodes.load();
-    EXPECT_LT(nodeCounters[0].nodes.load(), total);
+    EXPECT_LT(own, LIMIT) << "the sum was " << total;
+    EXPECT_LT(total, 3 * LIMIT) << "thread 0 made " << own;
 }
 
 // A position of the game record keeps links to the tables that existed when it was set up. After
