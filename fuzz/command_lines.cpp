@@ -1,8 +1,10 @@
 // Fuzz target: protocol lines fed to the command processor in-process.
 //
-// Input: lines separated by line feeds, each executed as the engine executes a line it read.
-// Every input starts from the same state: the start position, the options as the harness set
-// them up, an empty transposition table.
+// Input: lines separated by line feeds, each executed as the engine executes a line it read. A
+// line that begins with '>' is instead put into the input queue when the next search starts, so
+// that the search serves it from its poll (a command sent while the engine thinks). Every input
+// starts from the same state: the start position, the options as the harness set them up, an
+// empty transposition table.
 //
 // The harness keeps each input short and the machine safe, and otherwise leaves the lines as
 // they are:
@@ -15,11 +17,13 @@
 //  - file names given to "Book File", "Log File", "Hash File Name" and "SyzygyPath" are replaced
 //    by files of a scratch directory (a small real book, /dev/null for the log, a hash file, a
 //    directory of small real tables when the reference data is there);
-//  - "quit" is dropped, and so are exactly the lines that the engine answers with its deliberate
-//    exit: "position" followed by neither "startpos" nor "fen", and a FEN whose side-to-move
-//    field is present but neither "w" nor "b".
-// Checked: no crash, no memory error, and every search answers with a legal move of the current
-// position (or none when it has none).
+//  - "quit" is dropped, and so is a "go" marked for a running search (the engine ignores it
+//    there, and served after the search it would not be bounded); so are exactly the lines that
+//    the engine answers with its deliberate exit: "position" followed by neither "startpos" nor
+//    "fen", and a FEN whose side-to-move field is present but neither "w" nor "b".
+// Checked: no crash, no memory error, and every search answers with a legal move of the position
+// it started from (and names one when that position has any and no searchmoves list restricts
+// it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,21 +207,64 @@ void serveQueuedLines() {
     while (inputPending()) processCommand();
 }
 
+// Lines marked to be read while the next search runs.
+std::vector<std::string> forNextSearch;
+
 void runSearch(const std::vector<std::string>& words) {
     SearchLimits limits;
     const std::string line = boundedGo(words, limits);
-    // The search serves these from its poll, as it serves lines read from standard input.
+    // The search serves queued lines from its poll, one per poll, as it serves lines read from
+    // standard input: first the input's own, then the release of a ponder or infinite search.
+    for (const std::string& queued : forNextSearch) queueInputLine(queued);
+    forNextSearch.clear();
     if (limits.ponder) queueInputLine("ponderhit");
     if (limits.infinite) queueInputLine("stop");
+    // A "position" served during the search takes effect when it ends: the answer belongs to the
+    // position (and castling geometry) the search started from.
+    const Position searched = currentPosition();
+    const CastlingGeometry searchedCastling = castling;
     executeCommand(line);
     serveQueuedLines();
     FUZZ_CHECK(!searching, "a search still marked as running after " + line);
-    const Position& position = currentPosition();
+    const CastlingGeometry current = castling;
+    castling = searchedCastling;
     const Move best = lastSearchBestMove;
-    FUZZ_CHECK(best == 0 || isLegalMove(position, best),
-               "bestmove " + moveToString(best) + " is illegal in " + toFen(position) + " after " + line);
-    FUZZ_CHECK(best != 0 || !limits.searchmoves.empty() || legalMovesOf(position).empty(),
-               "no bestmove although " + toFen(position) + " has legal moves, after " + line);
+    FUZZ_CHECK(best == 0 || isLegalMove(searched, best),
+               "bestmove " + moveToString(best) + " is illegal in " + toFen(searched) + " after " + line);
+    FUZZ_CHECK(best != 0 || !limits.searchmoves.empty() || legalMovesOf(searched).empty(),
+               "no bestmove although " + toFen(searched) + " has legal moves, after " + line);
+    castling = current;
+}
+
+// The line as the harness lets it through (see the top of the file), or false when it is
+// dropped. `words` are the words the command processor reads in it.
+bool boundLine(std::string& line, std::vector<std::string>& words) {
+    // What the command processor reads of the line: it cuts it at its length limit and at a
+    // carriage return, form feed or NUL byte.
+    std::string visible = line.substr(0, MAX_COMMAND_LENGTH);
+    visible.resize(std::min(visible.size(), visible.find_first_of(std::string("\r\f\0", 3))));
+    words.clear();
+    for (const Token& token : tokenize(visible)) words.push_back(token.text);
+    if (words.empty()) return true;
+    const std::string& command = words[0];
+    if (command == "quit") return false;
+    if (command == "position" && positionExits(words)) return false;
+    if (command == "setoption") {
+        line = boundedSetOption(visible, tokenize(visible));
+    } else if (command == "perft" || (command == "go" && words.size() > 1 && words[1] == "perft")) {
+        const size_t at = command == "perft" ? 1 : 2;
+        int depth = 0;
+        if (words.size() > at && parseOptionInt(words[at], depth) && depth > PERFT_CAP) {
+            words[at] = std::to_string(PERFT_CAP);
+            line.clear();
+            for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+        }
+    }
+    return true;
+}
+
+bool startsSearch(const std::vector<std::string>& words) {
+    return !words.empty() && words[0] == "go" && !(words.size() > 1 && words[1] == "perft");
 }
 
 // Back to the state every input starts from.
@@ -259,43 +306,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
     int searches = 0;
+    std::vector<std::string> words;
     for (size_t lines = 0; start <= text.size() && lines < MAX_LINES; ++lines) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
 
-        // What the command processor reads of the line: it cuts it at its length limit and at a
-        // carriage return, form feed or NUL byte.
-        std::string visible = line.substr(0, MAX_COMMAND_LENGTH);
-        visible.resize(std::min(visible.size(), visible.find_first_of(std::string("\r\f\0", 3))));
-        std::vector<std::string> words;
-        for (const Token& token : tokenize(visible)) words.push_back(token.text);
-        if (words.empty()) {
-            executeCommand(line);
+        const bool duringSearch = !line.empty() && line[0] == '>';
+        if (duringSearch) line.erase(0, 1);
+        if (!boundLine(line, words)) continue;
+        if (duringSearch) {
+            // A search started from the queue would not be bounded; during a search the engine
+            // ignores a "go" anyway.
+            if (!startsSearch(words)) forNextSearch.push_back(line);
             continue;
         }
-        const std::string& command = words[0];
-        if (command == "quit") continue;
-        if (command == "position" && positionExits(words)) continue;
-        if (command == "go" && !(words.size() > 1 && words[1] == "perft")) {
-            if (++searches > MAX_SEARCHES) continue;
-            runSearch(words);
+        if (startsSearch(words)) {
+            if (++searches <= MAX_SEARCHES) runSearch(words);
             continue;
-        }
-        if (command == "setoption") {
-            line = boundedSetOption(visible, tokenize(visible));
-        } else if (command == "perft" || command == "go") {
-            const size_t at = command == "perft" ? 1 : 2;
-            int depth = 0;
-            if (words.size() > at && parseOptionInt(words[at], depth) && depth > PERFT_CAP) {
-                words[at] = std::to_string(PERFT_CAP);
-                line.clear();
-                for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
-            }
         }
         executeCommand(line);
         serveQueuedLines();
     }
+    // Marked lines that no search served run as ordinary lines.
+    for (const std::string& line : forNextSearch) queueInputLine(line);
+    forNextSearch.clear();
+    serveQueuedLines();
     return 0;
 }

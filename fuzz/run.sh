@@ -134,8 +134,9 @@ for target in "${targets[@]}"; do
         -artifact_prefix="$findings/" "${dict[@]}" \
         "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" "$work/seeds/$target" \
         >"$log" 2>&1 || status=$?
-    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
+    # A run that stops early (a finding while the seeds load) may print neither figure.
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
     line="$target: ${execs:-?} executions, cov: ${cov:-?}"
     new_findings=$(($(find "$findings" -type f | wc -l) - known))
     if [ $status -ne 0 ] || [ $new_findings -gt 0 ]; then
