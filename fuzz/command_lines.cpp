@@ -23,7 +23,7 @@
 //    "fen", and a FEN whose side-to-move field is present but neither "w" nor "b".
 // Checked: no crash, no memory error, and every search answers with a legal move of the position
 // it started from (and names one when that position has any and no searchmoves list restricts
-// it).
+// it); its ponder move and every variation it reports are lines of legal moves from there.
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,11 +223,14 @@ void runSearch(const std::vector<std::string>& words) {
     // position (and castling geometry) the search started from.
     const Position searched = currentPosition();
     const CastlingGeometry searchedCastling = castling;
-    executeCommand(line);
-    serveQueuedLines();
+    const std::string output = capturedOutput([&line] {
+        executeCommand(line);
+        serveQueuedLines();
+    });
     FUZZ_CHECK(!searching, "a search still marked as running after " + line);
     const CastlingGeometry current = castling;
     castling = searchedCastling;
+    checkSearchOutput(searched, output, !limits.searchmoves.empty(), "after " + line);
     const Move best = lastSearchBestMove;
     FUZZ_CHECK(best == 0 || isLegalMove(searched, best),
                "bestmove " + moveToString(best) + " is illegal in " + toFen(searched) + " after " + line);

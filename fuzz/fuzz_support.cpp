@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/makemove.h"
+#include "board/movetext.h"
 #include "board/movegen.h"
 #include "board/psqt.h"
 #include "board/zobrist.h"
@@ -180,5 +184,68 @@ void checkPositionConsistent(const Position& pos, bool checkInCheck, const char*
                    "castling right without its king" + at);
         FUZZ_CHECK(pos.board[castling.rookOrigin[c]] == pieceCode(side, ROOK),
                    "castling right without its rook" + at);
+    }
+}
+
+std::string capturedOutput(const std::function<void()>& action) {
+    const std::string path = scratchDir() + "/captured-output.txt";
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || file < 0) fuzzFailure(__FILE__, __LINE__, "cannot redirect standard output");
+    dup2(file, STDOUT_FILENO);
+    close(file);
+    action();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// Plays the words from `first` on from the root; aborts at the first one that is no legal move.
+void checkLine(const Position& root, const std::vector<std::string>& words, size_t first, const std::string& line,
+               const std::string& context) {
+    Position current = root;
+    for (size_t i = first; i < words.size(); ++i) {
+        if (words[0] == "bestmove" && words[i] == "ponder") continue;
+        Position next;
+        FUZZ_CHECK(executeMoveText(current, next, words[i]),
+                   "illegal move " + words[i] + " in the report \"" + line + "\" from " + toFen(root) + ", " +
+                       context);
+        current = next;
+        current.parent = nullptr;
+    }
+}
+
+} // namespace
+
+void checkSearchOutput(const Position& root, const std::string& output, bool restricted, const std::string& context) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> words;
+        std::istringstream split(line);
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.empty()) continue;
+        if (words[0] == "bestmove") {
+            FUZZ_CHECK(words.size() >= 2, "a bestmove line without a move, " + context);
+            if (words[1] == "0000") {
+                FUZZ_CHECK(restricted || legalMovesOf(root).empty(),
+                           "bestmove 0000 from " + toFen(root) + ", " + context);
+                continue;
+            }
+            FUZZ_CHECK(words.size() == 2 || (words.size() == 4 && words[2] == "ponder"),
+                       "malformed line \"" + line + "\", " + context);
+            checkLine(root, words, 1, line, context);
+        } else if (words[0] == "info" && words.size() > 1 && words[1] != "string") {
+            for (size_t i = 1; i < words.size(); ++i)
+                if (words[i] == "pv") {
+                    checkLine(root, words, i + 1, line, context);
+                    break;
+                }
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,12 @@ bool fenExitsTheEngine(const std::string& fen);
 // `checkInCheck` also compares the in-check flag (set only on positions the move-text reader or
 // the FEN reader produced).
 void checkPositionConsistent(const Position& pos, bool checkInCheck, const char* where);
+
+// Runs `action` with standard output going to a scratch file and returns what it printed.
+std::string capturedOutput(const std::function<void()>& action);
+
+// Checks the reports of a search from `root`: every variation after "pv" in an "info" line and
+// the "bestmove" line (with its ponder move) must be legal moves played in order from the root;
+// "bestmove 0000" only when the root has no legal move or `restricted` (a searchmoves list) is
+// set. Uses the castling geometry in place.
+void checkSearchOutput(const Position& root, const std::string& output, bool restricted, const std::string& context);

@@ -7,7 +7,8 @@
 // positions is set up with "position" and searched briefly with "go", the file loaded again
 // before each search.
 // Checked: no crash, no memory error, every search answers with a legal move (and names one when
-// the position has any), and its ponder move is legal after the best move.
+// the position has any), its ponder move is legal after the best move, and every variation it
+// reports is a line of legal moves.
 #include <string>
 
 #include "board/makemove.h"
@@ -65,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ttClear();
         executeCommand("setoption name Load Hash from File");
         executeCommand(setup);
-        executeCommand("go depth 3 nodes 4000");
+        const std::string output = capturedOutput([] { executeCommand("go depth 3 nodes 4000"); });
         checkAnswer(setup);
+        checkSearchOutput(currentPosition(), output, false, setup);
     }
     return 0;
 }
