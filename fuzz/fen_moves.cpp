@@ -61,8 +61,13 @@ void checkGenerators(const Position& pos, const std::set<Move>& legal) {
     const std::string fen = toFen(pos);
     FUZZ_CHECK(generatedLegal(pos, generateAll, "generateAll") == legal, "full generator " + fen);
     if (pos.inCheck) {
+        // Every legal reply to a check, except under-promotions that only block it: the evasion
+        // generator offers a blocking promotion as a queen only.
+        std::set<Move> expected;
+        for (Move move : legal)
+            if (!(isPromotion(move) && moveFlag(move) != PROMO_QUEEN && !pos.board[moveTo(move)])) expected.insert(move);
         std::set<Move> evasions = generatedLegal(pos, generateEvasions, "generateEvasions");
-        FUZZ_CHECK(evasions == legal, "evasions differ from the legal moves in " + fen);
+        FUZZ_CHECK(evasions == expected, "evasions differ from the legal moves in " + fen);
     } else {
         std::set<Move> split = generatedLegal(pos, generateCaptures, "generateCaptures");
         std::set<Move> quiets = generatedLegal(pos, generateQuietsOnly, "generateQuiets");
@@ -79,19 +84,19 @@ void checkGenerators(const Position& pos, const std::set<Move>& legal) {
         }
     }
 
-    // Every move word of a piece of the side to move: what the pseudo-legality test lets through
-    // to make-move must come out as a legal move or be refused by it.
+    // Every move word (all 16 bits) from a square of the side to move: what the pseudo-legality
+    // test lets through to make-move must come out as a legal move or be refused by it.
     const Color us = sideToMove(pos);
     for (Bitboard pieces = pos.pieces[us][0]; pieces;) {
         const Square from = popLsb(pieces);
         for (Square to = 0; to < 64; ++to)
-            for (int flag = 0; flag < 8; ++flag) {
-                const Move move = encodeMove(from, to, flag);
+            for (Move high = 0; high < 16; ++high) {
+                const Move move = encodeMove(from, to) | (high << 12);
                 if (!isPseudoLegal(pos, move)) continue;
                 Position child;
                 if (!makeMove(pos, child, move)) continue;
-                FUZZ_CHECK(legal.count(move), "accepted move word " + moveToString(move) + " (flag " +
-                                                  std::to_string(flag) + ") is not legal in " + fen);
+                FUZZ_CHECK(legal.count(move), "accepted move word " + moveToString(move) + " (bits 12-15: " +
+                                                  std::to_string(high) + ") is not legal in " + fen);
                 child.inCheck = kingAttacked(child, sideToMove(child)) ? 1 : 0;
                 checkPositionConsistent(child, true, "child of an accepted move word");
             }
