@@ -287,6 +287,7 @@ void resetEngine() {
     serveQueuedLines();
     setStartPosition();
     ttClear();
+    resetSearchHistory();
     ponderBonusCount = 0;
 }
 

@@ -17,6 +17,7 @@
 #include "board/movegen.h"
 #include "board/psqt.h"
 #include "board/zobrist.h"
+#include "search/search_thread.h"
 #include "uci/game.h"
 #include "uci/input.h"
 #include "uci/protocol.h"
@@ -74,6 +75,16 @@ const std::string& referenceDataDir() {
         return std::string();
     }();
     return dir;
+}
+
+void resetSearchHistory() {
+    // The first search of the program fills thread 0's history with this value (search/think.cpp);
+    // the other threads start from zero.
+    constexpr int32_t FIRST_SEARCH_HISTORY = 5000;
+    for (int i = 0; i < MAX_THREADS; ++i) {
+        fillHistory(searchThreads[i], i == 0 ? FIRST_SEARCH_HISTORY : 0);
+        clearMoveOrderingTables(searchThreads[i]);
+    }
 }
 
 void startEngineForFuzzing() {

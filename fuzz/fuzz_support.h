@@ -23,6 +23,11 @@
 // replies) goes to /dev/null unless TARVOLO_FUZZ_STDOUT is set. Safe to call more than once.
 void startEngineForFuzzing();
 
+// The search keeps its move-ordering history from one search to the next, as in a game. Targets
+// that search call this at the start of every input, so that an input behaves the same whatever
+// ran before it: every thread's history as the program's first search finds it.
+void resetSearchHistory();
+
 // A private directory for the files a target writes, removed when the program ends.
 const std::string& scratchDir();
 

@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* setup : POSITIONS) {
         // A file of another size is refused and leaves the table as it is: start from empty.
         ttClear();
+        resetSearchHistory();
         executeCommand("setoption name Load Hash from File");
         executeCommand(setup);
         const std::string output = capturedOutput([] { executeCommand("go depth 3 nodes 4000"); });
