@@ -24,14 +24,11 @@
 // Checked: no crash, no memory error, and every search answers with a legal move of the position
 // it started from (and names one when that position has any and no searchmoves list restricts
 // it); its ponder move and every variation it reports are lines of legal moves from there.
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "board/movetext.h"
@@ -85,10 +82,8 @@ void prepareScratchFiles() {
     namespace fs = std::filesystem;
     std::error_code ignored;
     const std::string& data = referenceDataDir();
-    if (!data.empty() && fs::copy_file(data + "/book/small.bin", scratchFile("book.bin"), ignored)) {
-    } else {
+    if (data.empty() || !fs::copy_file(data + "/book/small.bin", scratchFile("book.bin"), ignored))
         writeFileBytes(scratchFile("book.bin"), FALLBACK_BOOK, sizeof FALLBACK_BOOK);
-    }
     fs::create_directory(scratchFile("syzygy"), ignored);
     if (data.empty()) return;
     // The small 3- and 4-piece tables: enough for the search to probe, quick to register.

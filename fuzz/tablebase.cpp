@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "board/makemove.h"
 #include "board/movetext.h"
 #include "fuzz_support.h"
 #include "tablebase/tablebase.h"
