@@ -49,7 +49,7 @@ build_targets=()
 for target in "${targets[@]}"; do build_targets+=(--target "fuzz_$target"); done
 nice -n 19 cmake --build "$build" -j"$jobs" "${build_targets[@]}"
 
-work=$build/fuzz-work
+work=$(cd "$build" && pwd)/fuzz-work
 mkdir -p "$work/tmp"
 
 # Seeds from the reference data, written afresh on every run.
@@ -129,7 +129,7 @@ for target in "${targets[@]}"; do
     known=$(find "$findings" -type f | wc -l)
     echo "== $target: $seconds s"
     status=0
-    TMPDIR=$PWD/$work/tmp TARVOLO_DATA_DIR=$data nice -n 19 "$build/fuzz/fuzz_$target" \
+    TMPDIR=$work/tmp TARVOLO_DATA_DIR=$data nice -n 19 "$build/fuzz/fuzz_$target" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dict[@]}" \
         "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" "$work/seeds/$target" \
