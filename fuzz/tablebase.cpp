@@ -96,8 +96,8 @@ uint64_t nextRandom(uint64_t& state) {
     return state >> 33;
 }
 
-// Random placements of the material (its first side as White, then as Black), both sides to
-// move; only positions the FEN reader accepts are kept.
+// Random placements of the material, its first side as White and as Black, either side to move;
+// only positions the FEN reader accepts are kept.
 std::vector<std::string> generatePositions(const std::string& material) {
     std::vector<std::string> fens;
     uint64_t state = 14695981039346656037ULL; // seeded from the name (FNV-1a)
@@ -229,6 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setFromFen(sample, fensByMaterial[material].front());
     bool nameSwapped = false;
     TbEntry* entry = tbFindEntry(sample.materialCountKey, &nameSwapped);
+    // A table is registered by its win/draw/loss file; a distance file alone (the reference data
+    // absent) is never read.
+    if (!entry && !wdlKind && !std::filesystem::exists(tableDir + "/" + MATERIALS[material] + ".rtbw")) return 0;
     FUZZ_CHECK(entry != nullptr, std::string("table not registered: ") + MATERIALS[material]);
 
     // The engine's reports of this input go to a file, to count them.
