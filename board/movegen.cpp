@@ -389,7 +389,10 @@ int generateAll(const Position& pos, Move* list) {
 
 bool isPseudoLegal(const Position& pos, Move move) {
     move = moveOnly(move);
-    if (move == NO_MOVE) return false;
+    // Bit 15 is never set in a generated move. A word with it set can still come from outside the
+    // search (a loaded hash file); it would be made as the move without it but compare unequal
+    // to that move, so the same move would be searched and listed twice.
+    if (move == NO_MOVE || (move & 0x8000)) return false;
     const Color us = sideToMove(pos), them = ~us;
     const Square from = moveFrom(move), to = moveTo(move);
     const int flag = moveFlag(move);

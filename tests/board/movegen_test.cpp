@@ -199,6 +199,12 @@ TEST(MoveGeneration, PseudoLegalTest) {
         {mv("e1g1"), false},
         {mv("e8e7"), false},                 // not the side to move
         {mv("e1h1"), false},                 // own rook, without the castling flag
+        // Bit 15 is no part of any move: a word with it set (as a hash file may hold) names none.
+        {mv("a2a3") | 0x8000, false},
+        {mv("a2a4", DOUBLE_PUSH) | 0x8000, false},
+        {mv("b7b8", PROMO_KNIGHT) | 0x8000, false},
+        {mv("e5d6", EN_PASSANT) | 0x8000, false},
+        {mv("e1h1", CASTLING) | 0x8000, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isPseudoLegal(pos, c.move), c.expected) << moveToString(c.move) << " flag " << moveFlag(c.move);
@@ -256,7 +262,7 @@ TEST(MoveGeneration, PseudoLegalTestMatchesTheCompleteList) {
             if (index++ % 7) return;
             std::vector<Move> all = allMoves(pos);
             std::set<Move> generated(all.begin(), all.end());
-            for (Move m = 1; m < (1u << 15); ++m)
+            for (Move m = 1; m < (1u << 16); ++m)
                 ASSERT_EQ(isPseudoLegal(pos, m), generated.count(m) == 1)
                     << toFen(pos) << " " << moveToString(m) << " flag " << moveFlag(m);
         });
