@@ -6,6 +6,16 @@
 // with the weighted choice and with "Best Book Line".
 // Checked: no crash, no memory error, and every answer is a legal move of the probed position or
 // no move at all.
+//
+// The engine reads the book record by record (a seek and a read each), which as system calls
+// would cost more than everything else an input does. So the file is written once, empty, and
+// when the engine opens it the link hands it a stream over a heap copy of the input instead
+// (--wrap=fdopen): the same reads, no system calls, and AddressSanitizer sees the copy.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +46,12 @@ const Probe PROBES[] = {
 };
 
 std::string bookPath;
+struct stat bookFileInfo; // the book file's device and inode, to recognise its opening
+
+// The current input, served to the engine's stream over the book file.
+const uint8_t* inputBytes = nullptr;
+size_t inputSize = 0;
+std::vector<uint8_t> inputCopy;
 
 Position probePosition(const Probe& probe) {
     Position line[16];
@@ -58,14 +74,31 @@ Position probePosition(const Probe& probe) {
 
 } // namespace
 
+extern "C" FILE* __real_fdopen(int fd, const char* mode);
+
+extern "C" FILE* __wrap_fdopen(int fd, const char* mode) {
+    struct stat info;
+    // An empty input stays the empty file itself: a stream over no bytes cannot be made.
+    if (inputSize == 0 || fstat(fd, &info) != 0 || info.st_dev != bookFileInfo.st_dev ||
+        info.st_ino != bookFileInfo.st_ino)
+        return __real_fdopen(fd, mode);
+    inputCopy.assign(inputBytes, inputBytes + inputSize);
+    FILE* stream = fmemopen(inputCopy.data(), inputCopy.size(), "rb");
+    if (stream) close(fd);
+    return stream;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     startEngineForFuzzing();
     bookPath = scratchDir() + "/book.bin";
+    writeFileBytes(bookPath, nullptr, 0);
+    if (stat(bookPath.c_str(), &bookFileInfo) != 0) fuzzFailure(__FILE__, __LINE__, "cannot read " + bookPath);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeFileBytes(bookPath, data, size);
+    inputBytes = data;
+    inputSize = size;
     optOwnBook = 1;
     setBookFile(bookPath);
     for (const Probe& probe : PROBES) {

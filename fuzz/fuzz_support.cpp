@@ -98,6 +98,12 @@ void startEngineForFuzzing() {
         }
     }
     initializeEngine();
+    // The engine writes its answers unbuffered, one system call each; into /dev/null that is
+    // only cost, so standard output is fully buffered here (output a target reads is flushed
+    // first, see capturedOutput).
+    // The buffer is given: after unbuffered mode the stream would keep its one-byte buffer.
+    static char outputBuffer[1 << 16];
+    if (!std::getenv("TARVOLO_FUZZ_STDOUT")) std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // The command processor sets up the start position on its first call; make that call now,
     // with nothing queued, so that it cannot reset a position a target set up.
     processCommand();

@@ -51,6 +51,10 @@ nice -n 19 cmake --build "$build" -j"$jobs" "${build_targets[@]}"
 
 work=$(cd "$build" && pwd)/fuzz-work
 mkdir -p "$work/tmp"
+# The targets write a file or two per input into a scratch directory: in memory when the
+# machine offers /dev/shm, otherwise below the work directory.
+scratch=$work/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
 
 # Seeds from the reference data, written afresh on every run.
 make_seeds() {
@@ -129,7 +133,7 @@ for target in "${targets[@]}"; do
     known=$(find "$findings" -type f | wc -l)
     echo "== $target: $seconds s"
     status=0
-    TMPDIR=$work/tmp TARVOLO_DATA_DIR=$data nice -n 19 "$build/fuzz/fuzz_$target" \
+    TMPDIR=$scratch TARVOLO_DATA_DIR=$data nice -n 19 "$build/fuzz/fuzz_$target" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dict[@]}" \
         "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" "$work/seeds/$target" \

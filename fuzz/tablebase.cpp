@@ -3,18 +3,20 @@
 // Input: the first byte chooses the file: its lowest bit the kind (0 win/draw/loss ".rtbw",
 // 1 distance ".rtbz"), the rest one of a few materials. The remaining bytes are written under
 // that table's name into a directory that holds the real 3- and 4-piece tables of the reference
-// data (when present) for everything else, "SyzygyPath" is set to it, and positions of that
+// data (when present) for everything else, "SyzygyPath" points there, and positions of that
 // material (generated once, with the material on either colour and either side to move, plus
-// en-passant positions) are probed: win/draw/loss, distance to zeroing and both root filters,
-// twice over.
+// en-passant positions) are probed: win/draw/loss and distance to zeroing, both root filters for
+// one of them (chosen by the input's length), then win/draw/loss and distance once more.
 // Checked: no crash, no read outside the file (the engine's mappings become heap copies of the
 // file's exact size here, see below), results in range, and a damaged table is reported once
 // with "Corrupted table." and then left alone: after that, a win/draw/loss probe of its material
 // fails at once and no further report follows.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -41,9 +43,37 @@ namespace {
 std::set<void*> heapMappings;
 }
 
+namespace {
+// Copies of the reference files, kept for the whole run: they never change, and copying them
+// again for every input would cost more than the probes. Keyed by device and inode.
+struct KeptCopy {
+    dev_t device;
+    ino_t inode;
+    size_t length;
+    uint8_t* bytes;
+};
+std::vector<KeptCopy> keptCopies;
+std::string keptDataDir; // files under it are kept
+
+bool isReferenceFile(int fd) {
+    if (keptDataDir.empty()) return false;
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    return std::strncmp(target, keptDataDir.c_str(), keptDataDir.size()) == 0;
+}
+} // namespace
+
 extern "C" void* __wrap_mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
     if (fd < 0 || protection != PROT_READ || length == 0)
         return __real_mmap(address, length, protection, flags, fd, offset);
+    struct stat info;
+    const bool keep = offset == 0 && fstat(fd, &info) == 0 && isReferenceFile(fd);
+    if (keep)
+        for (const KeptCopy& copy : keptCopies)
+            if (copy.device == info.st_dev && copy.inode == info.st_ino && copy.length == length) return copy.bytes;
     uint8_t* copy = new (std::nothrow) uint8_t[length];
     if (!copy) {
         errno = ENOMEM;
@@ -60,7 +90,10 @@ extern "C" void* __wrap_mmap(void* address, size_t length, int protection, int f
         errno = EINVAL;
         return MAP_FAILED;
     }
-    heapMappings.insert(copy);
+    if (keep)
+        keptCopies.push_back({info.st_dev, info.st_ino, length, copy});
+    else
+        heapMappings.insert(copy);
     return copy;
 }
 
@@ -69,6 +102,8 @@ extern "C" int __wrap_munmap(void* address, size_t length) {
         delete[] static_cast<uint8_t*>(address);
         return 0;
     }
+    for (const KeptCopy& copy : keptCopies)
+        if (copy.bytes == address) return 0;
     return __real_munmap(address, length);
 }
 
@@ -76,7 +111,9 @@ namespace {
 
 const char* const MATERIALS[] = {"KQvK", "KBNvK", "KRRvK", "KPvK", "KRvKP", "KPvKP"};
 constexpr int MATERIAL_COUNT = sizeof MATERIALS / sizeof MATERIALS[0];
-constexpr int POSITIONS_PER_MATERIAL = 12;
+// Positions probed per material: enough to reach several blocks of a table, few enough to keep an
+// input quick (each root filter probes every move's child as well).
+constexpr int POSITIONS_PER_MATERIAL = 8;
 
 // Positions with a legal en-passant capture, for the materials with pawns on both sides.
 const char* const EN_PASSANT_POSITIONS[] = {
@@ -89,6 +126,7 @@ std::string tableDir;
 std::string outputPath;
 std::vector<std::string> fensByMaterial[MATERIAL_COUNT];
 std::string replacedFile; // the real table a fuzzed file stands in for, to be put back
+bool registeredOnce = false; // the folder's tables were registered at start-up
 
 // A fixed pseudo-random sequence, so that every run probes the same positions.
 uint64_t nextRandom(uint64_t& state) {
@@ -159,6 +197,8 @@ void restoreReplacedFile() {
     fs::remove(path, ignored);
     const std::string& data = referenceDataDir();
     if (!data.empty()) fs::create_symlink(data + "/syzygy/" + replacedFile, path, ignored);
+    // What was read from the fuzzed file must not reach the next input's probes.
+    if (registeredOnce) tbUnmapTable(replacedFile.substr(0, replacedFile.find('.')).c_str());
     replacedFile.clear();
 }
 
@@ -168,8 +208,12 @@ int countOccurrences(const std::string& text, const std::string& what) {
     return count;
 }
 
-void probeAll(const std::vector<std::string>& fens, TbEntry* entry, bool wdlKind) {
-    for (const std::string& fen : fens) {
+// Probes every position; the root filters, which probe every move's child too, run for the one
+// position `filtered` (-1: none), so that an input stays quick while the inputs between them
+// reach every position.
+void probeAll(const std::vector<std::string>& fens, TbEntry* entry, bool wdlKind, int filtered) {
+    for (size_t index = 0; index < fens.size(); ++index) {
+        const std::string& fen = fens[index];
         Position pos;
         setFromFen(pos, fen);
         const bool unusableBefore = entry && wdlKind && entry->state.load() == TB_UNUSABLE;
@@ -181,13 +225,15 @@ void probeAll(const std::vector<std::string>& fens, TbEntry* entry, bool wdlKind
         const int dtz = tbDtzProbe(pos, &success);
         FUZZ_CHECK(success == 0 || (dtz >= -32767 && dtz <= 32767), "DTZ " + std::to_string(dtz) + " for " + fen);
 
+        if (int(index) != filtered) continue;
+        const std::vector<Move> legal = legalMovesOf(pos);
         for (int filter = 0; filter < 2; ++filter) {
             RootMove moves[MAX_ROOT_MOVES + 1] = {};
             int score = 0;
             const int kept = filter ? tbRootFilterWdl(pos, moves, 0, &score) : tbRootFilterDtz(pos, moves, 0, &score);
             FUZZ_CHECK(kept >= 0 && kept <= MAX_ROOT_MOVES, "root filter kept " + std::to_string(kept));
             for (int i = 0; i < kept; ++i)
-                FUZZ_CHECK(isLegalMove(pos, moves[i].move),
+                FUZZ_CHECK(std::find(legal.begin(), legal.end(), moves[i].move) != legal.end(),
                            "root filter keeps the illegal move " + moveToString(moves[i].move) + " in " + fen);
         }
     }
@@ -202,8 +248,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     outputPath = scratchDir() + "/output.txt";
     std::error_code ignored;
     fs::create_directory(tableDir, ignored);
+    // With the reference data, the folder holds the real 3- and 4-piece tables (those of the
+    // fuzzed materials and of what their captures and promotions lead to) and is registered
+    // once; each input then replaces one file and has only that table unmapped, which keeps an
+    // input cheap. Without the data the folder is registered for every input.
     const std::string& data = referenceDataDir();
-    if (!data.empty())
+    registeredOnce = !data.empty();
+    if (!data.empty()) {
+        keptDataDir = fs::weakly_canonical(data + "/syzygy").string() + "/";
         for (const fs::directory_entry& file : fs::directory_iterator(data + "/syzygy", ignored)) {
             const std::string name = file.path().filename().string();
             const std::string extension = file.path().extension().string();
@@ -211,6 +263,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             if ((extension == ".rtbw" || extension == ".rtbz") && name.find('.') <= 6)
                 fs::create_symlink(file.path(), tableDir + "/" + name, ignored);
         }
+        for (const char* material : MATERIALS)
+            for (const char* extension : {".rtbw", ".rtbz"})
+                if (!fs::exists(tableDir + "/" + material + extension)) registeredOnce = false;
+    }
+    if (registeredOnce) setSyzygyPath(tableDir);
     for (int i = 0; i < MATERIAL_COUNT; ++i) fensByMaterial[i] = generatePositions(MATERIALS[i]);
     return 0;
 }
@@ -223,7 +280,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replacedFile = std::string(MATERIALS[material]) + (wdlKind ? ".rtbw" : ".rtbz");
     std::filesystem::remove(tableDir + "/" + replacedFile);
     writeFileBytes(tableDir + "/" + replacedFile, data + 1, size - 1);
-    setSyzygyPath(tableDir);
+    if (registeredOnce)
+        tbUnmapTable(MATERIALS[material]);
+    else
+        setSyzygyPath(tableDir);
 
     Position sample;
     setFromFen(sample, fensByMaterial[material].front());
@@ -240,8 +300,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int outFile = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(outFile, STDOUT_FILENO);
     close(outFile);
-    probeAll(fensByMaterial[material], entry, wdlKind);
-    probeAll(fensByMaterial[material], entry, wdlKind);
+    // The second round asks again, where a table found damaged must now fail at once.
+    const std::vector<std::string>& fens = fensByMaterial[material];
+    probeAll(fens, entry, wdlKind, int(size % fens.size()));
+    probeAll(fens, entry, wdlKind, -1);
     fflush(stdout);
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);

@@ -54,11 +54,16 @@ void tbPrintLine(const char* format, ...) {
     std::exit(1);
 }
 
-void resetEntry(TbEntry& e) {
+// Forgets what was read from the record's files: the next probe maps them afresh.
+void unloadEntry(TbEntry& e) {
     tbUnmap(e.wdlMapping);
     e.wdl.reset();
     e.state.store(TB_UNLOADED, std::memory_order_relaxed);
     e.distanceUnusable = false;
+}
+
+void resetEntry(TbEntry& e) {
+    unloadEntry(e);
     e.name[0] = 0;
     e.key = e.swappedKey = 0;
     e.material = TbMaterial{};
@@ -228,6 +233,20 @@ void tbLoadAll(const std::string& path) {
         if (tbFileExists(directories, name + ".rtbw")) registerTable(name);
     tbPrintLine("info string Found %d tablebases (up to %d-man).\n", pieceEntryCount + pawnEntryCount,
                 largestPieceCount);
+}
+
+bool tbUnmapTable(const char* name) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    TbEntry* entry = nullptr;
+    for (int i = 0; i < pieceEntryCount && !entry; i++)
+        if (std::strcmp(pieceEntries[i].name, name) == 0) entry = &pieceEntries[i];
+    for (int i = 0; i < pawnEntryCount && !entry; i++)
+        if (std::strcmp(pawnEntries[i].name, name) == 0) entry = &pawnEntries[i];
+    if (!entry) return false;
+    unloadEntry(*entry);
+    for (DistanceSlot& slot : distanceCache)
+        if (slot.owner == entry) releaseDistanceSlot(slot);
+    return true;
 }
 
 int tbLargestPieceCount() { return largestPieceCount; }

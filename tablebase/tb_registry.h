@@ -58,5 +58,10 @@ void tbMarkWdlDamaged(TbEntry* entry);
 // missing or unusable).
 int tbReadDistance(TbEntry* entry, const Bitboard (&pieces)[2][7], Color sideToMove, bool nameSwapped, int wdl);
 
+// Unmaps the files of the registered table `name` (such as "KRvKP") and forgets what was learnt
+// from them, damage included; the table stays registered and its next probe maps its files
+// afresh. False when no such table is registered. Only while no search runs.
+bool tbUnmapTable(const char* name);
+
 // Number of registered tables.
 int tbRegisteredCount();

@@ -67,13 +67,16 @@ long long wholeNumber(const std::string& text, const char* what) {
 // "10+0.1" or "10" in seconds, into milliseconds.
 void parseTimeControl(const std::string& text, PlaySettings& play) {
     size_t plus = text.find('+');
+    // The parts are named so that `end` points into strings that are still alive when it is read.
+    const std::string basePart = text.substr(0, plus);
+    const std::string incPart = plus == std::string::npos ? std::string() : text.substr(plus + 1);
     char* end = nullptr;
-    double base = std::strtod(text.substr(0, plus).c_str(), &end);
-    if (*end || base <= 0) usage("bad time control: " + text);
+    double base = std::strtod(basePart.c_str(), &end);
+    if (basePart.empty() || *end || base <= 0) usage("bad time control: " + text);
     double inc = 0;
     if (plus != std::string::npos) {
-        inc = std::strtod(text.substr(plus + 1).c_str(), &end);
-        if (*end || inc < 0) usage("bad time control: " + text);
+        inc = std::strtod(incPart.c_str(), &end);
+        if (incPart.empty() || *end || inc < 0) usage("bad time control: " + text);
     }
     play.baseMs = (long long)(base * 1000 + 0.5);
     play.incrementMs = (long long)(inc * 1000 + 0.5);
