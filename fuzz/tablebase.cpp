@@ -40,7 +40,9 @@ extern "C" void* __real_mmap(void* address, size_t length, int protection, int f
 extern "C" int __real_munmap(void* address, size_t length);
 
 namespace {
-std::set<void*> heapMappings;
+// Never destroyed: tables still mapped when the process ends stay reachable through it, so the
+// leak check at exit (which runs after static destructors) does not report them.
+std::set<void*>& heapMappings = *new std::set<void*>;
 }
 
 namespace {
@@ -52,7 +54,7 @@ struct KeptCopy {
     size_t length;
     uint8_t* bytes;
 };
-std::vector<KeptCopy> keptCopies;
+std::vector<KeptCopy>& keptCopies = *new std::vector<KeptCopy>; // never destroyed, as above
 std::string keptDataDir; // files under it are kept
 
 bool isReferenceFile(int fd) {
