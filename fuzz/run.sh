@@ -130,13 +130,18 @@ for target in "${targets[@]}"; do
     make_seeds "$target"
     dict=()
     if [ -f "fuzz/$target.dict" ]; then dict=(-dict="fuzz/$target.dict"); fi
+    # libFuzzer stops at a corpus directory that does not exist; git keeps no empty ones.
+    inputs=("$corpus")
+    for dir in "fuzz/corpus/$target" "fuzz/regressions/$target" "$work/seeds/$target"; do
+        if [ -d "$dir" ]; then inputs+=("$dir"); fi
+    done
     known=$(find "$findings" -type f | wc -l)
     echo "== $target: $seconds s"
     status=0
     TMPDIR=$scratch TARVOLO_DATA_DIR=$data nice -n 19 "$build/fuzz/fuzz_$target" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dict[@]}" \
-        "$corpus" "fuzz/corpus/$target" "fuzz/regressions/$target" "$work/seeds/$target" \
+        "${inputs[@]}" \
         >"$log" 2>&1 || status=$?
     # A run that stops early (a finding while the seeds load) may print neither figure.
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
