@@ -33,6 +33,10 @@ constexpr double SUDDEN_DEATH_PONDER_STRETCH = 1.3;
 constexpr double MAX_SHARE_OF_CLOCK = 1 / 3.3;
 constexpr int SUDDEN_DEATH_MAX_PERCENT = 600;
 constexpr double SUDDEN_DEATH_HARD_SHARE = 0.9;
+// Clock the hard limit never plans to use, on top of the communication allowance: room for the
+// delays a loaded machine adds (a late wake-up, a busy match manager), which at low clocks are
+// larger than the 10 % the share above leaves.
+constexpr double SUDDEN_DEATH_RESERVE = 0.1;
 constexpr double SUDDEN_DEATH_MIN_TARGET = 0.002;
 constexpr double SUDDEN_DEATH_EXTRA_OVERHEAD_MS = 5;
 
@@ -82,10 +86,10 @@ TimeBudget allocateSuddenDeath(double timeLeft, double increment, int gamePly) {
     if (ponderBonusCount > 0) target *= SUDDEN_DEATH_PONDER_STRETCH;
     target = std::min(t * MAX_SHARE_OF_CLOCK, target);
     maxPercent = SUDDEN_DEATH_MAX_PERCENT;
-    // The hard limit keeps the communication allowance on the clock too: when the increment is
-    // most of the budget, six targets exceed 90 % of the clock and this limit is the one that
-    // binds, so without the allowance a low clock would be played down to a few milliseconds.
-    const double hard = SUDDEN_DEATH_HARD_SHARE * t - overheadSeconds(0);
+    // The hard limit keeps the communication allowance and a reserve on the clock too: when the
+    // increment is most of the budget, six targets exceed 90 % of the clock and this limit is the
+    // one that binds, so without them a low clock would be played down to a few milliseconds.
+    const double hard = std::min(SUDDEN_DEATH_HARD_SHARE * t, t - SUDDEN_DEATH_RESERVE) - overheadSeconds(0);
     target = std::max(SUDDEN_DEATH_MIN_TARGET,
                       std::trunc(target * 1000) / 1000 - overheadSeconds(SUDDEN_DEATH_EXTRA_OVERHEAD_MS));
     return {target, std::max(hard, SUDDEN_DEATH_MIN_TARGET)};

@@ -39,8 +39,12 @@ TEST_F(TimeManagement, SuddenDeathTargetsAndHardLimit) {
         {"increment counts 130 %", 10, 0.1, 40, 0.645, 8.97},
         {"never above a 3.3rd of the clock", 1, 2, 40, 0.268, 0.87},
         {"first move uses the early divisor", 60, 0, 1, 2.027 - 0.035, 53.97},
-        // 0.3 / 3.3 = 0.0909 -> 0.090 - 0.035; six targets (0.33 s) exceed the hard limit.
-        {"low clock with increment", 0.3, 0.1, 60, 0.055, 0.24},
+        // 0.3 / 3.3 = 0.0909 -> 0.090 - 0.035; six targets (0.33 s) exceed the hard limit, which
+        // keeps a tenth of a second and the overhead on the clock.
+        {"low clock with increment", 0.3, 0.1, 60, 0.055, 0.17},
+        // Below a second the reserve binds before the 90 % share does.
+        {"reserve binds below a second", 0.5, 0.02, 60, 0.017, 0.37},
+        {"clock within the reserve", 0.12, 0.1, 60, 0.002, 0.002},
         {"clock below the overhead", 0.02, 0.1, 60, 0.002, 0.002},
     };
     for (const Case& c : cases) {
@@ -53,9 +57,14 @@ TEST_F(TimeManagement, SuddenDeathTargetsAndHardLimit) {
     // The hard deadline of the 60 s case: min(53.97, 6 * 3.298) after the start.
     TimeBudget b = allocateSuddenDeath(60, 0, plyAtMove(40));
     EXPECT_NEAR(std::min(b.hard, b.target * maxPercent / 100), 19.788, 1e-9);
-    // With a low clock the hard limit binds and leaves the overhead plus a tenth on the clock.
+    // With a low clock the hard limit binds and leaves the overhead plus the reserve on the clock.
     b = allocateSuddenDeath(0.3, 0.1, plyAtMove(60));
-    EXPECT_NEAR(std::min(b.hard, b.target * maxPercent / 100), 0.24, 1e-9);
+    EXPECT_NEAR(std::min(b.hard, b.target * maxPercent / 100), 0.17, 1e-9);
+    // Whatever the clock, the planned end of the search leaves the overhead and the reserve.
+    for (double clock = 0.15; clock < 3; clock += 0.01) {
+        b = allocateSuddenDeath(clock, 0.1, plyAtMove(60));
+        EXPECT_LE(std::min(b.hard, b.target * maxPercent / 100), clock - 0.13 + 1e-9) << clock;
+    }
 }
 
 TEST_F(TimeManagement, SuddenDeathDivisorByMoveAndTimeUsage) {
